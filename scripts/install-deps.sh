@@ -1,0 +1,36 @@
+#!/bin/sh
+# Installs what building, running and testing the station needs on Debian 12.
+# Idempotent: asks apt-get only for packages that are missing, and says nothing
+# when everything is already there.
+set -eu
+
+BUILD_PACKAGES="cmake make g++ pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev \
+  libx11-dev libxcb1-dev libxcb-keysyms1-dev libhidapi-dev libudev-dev \
+  libcurl4-openssl-dev libespeak-ng-dev espeak-ng-data fonts-liberation \
+  libgtest-dev libgmock-dev libbenchmark-dev"
+
+TEST_PACKAGES="xvfb xauth trayer xdotool x11-utils xcompmgr imagemagick \
+  python3-pyftpdlib python3-selenium chromium chromium-driver openssl \
+  nginx-light procps iproute2 psmisc"
+
+case "${1:-all}" in
+  build) WANTED="$BUILD_PACKAGES" ;;
+  *) WANTED="$BUILD_PACKAGES $TEST_PACKAGES" ;;
+esac
+
+missing=""
+for pkg in $WANTED; do
+  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+    missing="$missing $pkg"
+  fi
+done
+
+[ -z "$missing" ] && exit 0
+
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+echo "Installing:$missing"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+# shellcheck disable=SC2086
+$SUDO apt-get install -y -qq --no-install-recommends $missing >/dev/null

@@ -1,0 +1,32 @@
+// The two ways an error that nothing else catches reaches the user: the
+// "Application Error" that ends start-up, and the error report of an event
+// handler, after which the station goes on.
+#pragma once
+
+#include <exception>
+#include <string>
+#include <string_view>
+
+namespace nembra {
+
+struct ErrorDescription {
+    std::string className;
+    std::string message;  // Windows-1251
+};
+
+ErrorDescription describeError(std::exception_ptr error);
+
+// "Exception %s in module %s at %p.\r\n%s%s\r\n": the address part is left
+// out when there is none, and a full stop is added to a message without one.
+std::string applicationErrorText(const ErrorDescription& error, std::string_view moduleName,
+                                 const void* address = nullptr);
+
+// Writes the text to standard error, shows it in a message box when there is
+// a display, and returns the exit code 1.
+int fatalError(std::exception_ptr error, bool gui);
+
+// The report of an error that escaped an event handler: the message on
+// standard error and, with a display, in a message box. The caller goes on.
+void reportHandlerError(std::exception_ptr error, bool gui);
+
+}  // namespace nembra

@@ -1,0 +1,22 @@
+#include "app/hidc.h"
+
+#include "app/station.h"
+
+namespace nembra {
+
+HIDC::HIDC(Station& station) : station_(station) {
+    // Construction order: the HID controller, the thermometer server, the
+    // camera server, the notice window, the tray menu and icon, the HTTP client.
+}
+
+HIDC::~HIDC() {
+    // The tick and the publishing round finish before anything they use goes.
+    station_.stopTicking();
+}
+
+void HIDC::showTemperature(const std::string& text, const std::string& hint) {
+    (void)text;
+    (void)hint;
+}
+
+}  // namespace nembra

@@ -1,0 +1,26 @@
+// The application object: its constructor builds and wires the station's
+// components in a fixed order, its methods handle their events, and its
+// destructor is the shut-down sequence.
+#pragma once
+
+#include <QObject>
+#include <string>
+
+namespace nembra {
+
+class Station;
+
+class HIDC : public QObject {
+public:
+    explicit HIDC(Station& station);
+    ~HIDC() override;
+
+    // The display refresh of the tick, on the main thread: icon text and tip
+    // (Windows-1251).
+    void showTemperature(const std::string& text, const std::string& hint);
+
+private:
+    Station& station_;
+};
+
+}  // namespace nembra

@@ -1,0 +1,5 @@
+#include "app/run_station.h"
+
+int main(int argc, char** argv) {
+    return nembra::runStation(argc, argv);
+}

@@ -1,0 +1,67 @@
+// One running station: start-up in its fixed order, the 100 ms tick, the
+// publishing worker and the application object HIDC, whose construction
+// wires the components and whose destruction is the shut-down.
+#pragma once
+
+#include <QObject>
+#include <memory>
+
+#include "app/publish_worker.h"
+#include "app/station_state.h"
+#include "app/tick_schedule.h"
+#include "app/ticker.h"
+
+namespace nembra {
+
+class HIDC;
+
+struct StationOptions {
+    AppPaths paths;
+    bool gui = false;  // a display exists: tray, notice and hot keys are built
+};
+
+// The application object could not be built (a web port taken, say). The
+// station ends with exit code 0 and this one-line reason.
+class ConstructionFailed : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Station {
+public:
+    explicit Station(StationOptions options);
+    ~Station();
+    Station(const Station&) = delete;
+    Station& operator=(const Station&) = delete;
+
+    // Start-up up to the event loop. Throws ConstructionFailed when the
+    // application object cannot be built; any other error is fatal.
+    void start();
+
+    // The orderly shut-down: destroys the application object and ends the
+    // event loop with exit code 0.
+    void shutdown();
+
+    // Stops the ticker and the publishing worker, waiting for work in
+    // progress. Part of the shut-down; safe to call twice.
+    void stopTicking();
+
+    StationState& state() { return state_; }
+    const StationOptions& options() const { return options_; }
+    HIDC* appObject() { return appObject_.get(); }
+
+private:
+    void tick();
+    void displayRefresh();
+    void publish();
+
+    StationOptions options_;
+    StationState state_;
+    QObject mainThread_;  // context for handing work to the main thread
+    TickSchedule schedule_;
+    PublishWorker publisher_;
+    Ticker ticker_;
+    std::unique_ptr<HIDC> appObject_;
+};
+
+}  // namespace nembra

@@ -1,0 +1,68 @@
+#include "weather/report.h"
+
+#include <fstream>
+
+#include "app/cp1251.h"
+#include "app/errors.h"
+#include "weather/forecast.h"
+
+namespace nembra {
+
+namespace {
+
+constexpr std::string_view kLocation = "Украина, г.Вербовск, ольхи (р-н маг.Вереск)"_cp;
+
+std::string captureLine(const Readings& r) {
+    return "T13 = " + std::to_string(r.t13) + "C\xB0, T21 = " + std::to_string(r.t21) + "C\xB0";
+}
+
+}  // namespace
+
+std::string degreesText(std::int32_t celsius) {
+    return std::to_string(celsius) + "\xB0";
+}
+
+std::string trayHintText(std::int32_t celsius) {
+    return std::string("Температура датчика = "_cp) + std::to_string(celsius) + " \xB0" "C";
+}
+
+std::string currentDataText(const Readings& r, const std::string& timeOfDay) {
+    std::string text = "Kalvora\n";
+    text += kLocation;
+    text += "\n";
+    text += "температура за окном ["_cp;
+    text += timeOfDay + "] = " + std::to_string(r.curTemp);
+    text += "С°\n"_cp;
+    text += captureLine(r) + "\n(";
+    text += frostForecast(r.t13, r.t21);
+    text += ")";
+    return text;
+}
+
+std::string reportText(const std::string& firstLine, const Readings& r, const std::string& timeOfDay) {
+    std::string text = firstLine + "\n";
+    text += kLocation;
+    text += "\n";
+    text += "температура за окном ["_cp;
+    text += timeOfDay + "] = " + std::to_string(r.curTemp);
+    text += " С°\n"_cp;
+    text += captureLine(r) + "\n";
+    text += frostForecast(r.t13, r.t21);
+    text += "\r\n";
+    return text;
+}
+
+std::string statusText(std::int32_t celsius, const LocalTime& date, const LocalTime& time) {
+    return statusStamp(date, time) + std::string("г.Вербовск, ольхи "_cp) + std::to_string(celsius) +
+           std::string("°С"_cp);
+}
+
+void writeReportFile(const std::filesystem::path& path, const std::string& firstLine, const Readings& r) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) throw FileError("cannot create " + path.string());
+    out << reportText(firstLine, r, longTimeText(localNow()));
+    out.close();
+    if (!out) throw FileError("cannot write " + path.string());
+}
+
+}  // namespace nembra
