@@ -38,6 +38,7 @@ void Station::start() {
         appObject_.reset();
         throw ConstructionFailed(e.what());
     }
+    channels_.applyChannels();
 
     state_.ftpOn = state_.settingValue("FTP") == "1";
 }
@@ -54,6 +55,7 @@ void Station::stopTicking() {
 }
 
 void Station::tick() {
+    channels_.releaseStep();
     const auto due = schedule_.advance();
     if (due.refresh) displayRefresh();
     if (due.publish) publish();

@@ -10,6 +10,7 @@
 #include "app/station_state.h"
 #include "app/tick_schedule.h"
 #include "app/ticker.h"
+#include "devices/channel_matrix.h"
 
 namespace nembra {
 
@@ -39,7 +40,8 @@ public:
     void start();
 
     // The orderly shut-down: destroys the application object and ends the
-    // event loop with exit code 0.
+    // event loop with exit code 0. Not from inside a method of the application
+    // object: post it to the event loop from there.
     void shutdown();
 
     // Stops the ticker and the publishing worker, waiting for work in
@@ -47,6 +49,7 @@ public:
     void stopTicking();
 
     StationState& state() { return state_; }
+    ChannelMatrix& channels() { return channels_; }
     const StationOptions& options() const { return options_; }
     HIDC* appObject() { return appObject_.get(); }
 
@@ -57,6 +60,7 @@ private:
 
     StationOptions options_;
     StationState state_;
+    ChannelMatrix channels_{state_};
     QObject mainThread_;  // context for handing work to the main thread
     TickSchedule schedule_;
     PublishWorker publisher_;
