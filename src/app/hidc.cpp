@@ -19,4 +19,10 @@ void HIDC::showTemperature(const std::string& text, const std::string& hint) {
     (void)hint;
 }
 
+void HIDC::trayBalloon(std::int16_t kind, const std::string& text, const std::string& title) {
+    (void)kind;
+    (void)text;
+    (void)title;
+}
+
 }  // namespace nembra

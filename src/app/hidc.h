@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QObject>
+#include <cstdint>
 #include <string>
 
 namespace nembra {
@@ -18,6 +19,10 @@ public:
     // The display refresh of the tick, on the main thread: icon text and tip
     // (Windows-1251).
     void showTemperature(const std::string& text, const std::string& hint);
+
+    // A balloon over the station's tray icon: kind 0 none, 1 information,
+    // 2 error, 3 warning; texts in Windows-1251. Main thread.
+    void trayBalloon(std::int16_t kind, const std::string& text, const std::string& title);
 
 private:
     Station& station_;
