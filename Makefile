@@ -3,7 +3,9 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps deps-build configure build run test bench clean
+PREFIX ?= /opt/nembra
+
+.PHONY: all deps deps-build configure build run test bench install fuzz check-sanitizers clean
 
 all: build
 
@@ -14,7 +16,7 @@ deps:
 	@./scripts/install-deps.sh all
 
 configure:
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j$(JOBS)
@@ -29,6 +31,17 @@ test: deps
 
 bench: deps build
 	@./bench/run-all.sh $(BUILD)
+
+install: deps-build
+	@cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
+	@cmake --build $(BUILD) -j$(JOBS)
+	cmake --install $(BUILD)
+
+fuzz:
+	@./scripts/fuzz.sh
+
+check-sanitizers: deps
+	@./scripts/check-sanitizers.sh
 
 clean:
 	rm -rf $(BUILD)

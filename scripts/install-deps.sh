@@ -13,8 +13,11 @@ TEST_PACKAGES="xvfb xauth trayer xdotool x11-utils xcompmgr imagemagick \
   python3-pyftpdlib python3-selenium chromium chromium-driver openssl \
   nginx-light procps iproute2 psmisc"
 
+FUZZ_PACKAGES="clang libclang-rt-14-dev"
+
 case "${1:-all}" in
   build) WANTED="$BUILD_PACKAGES" ;;
+  fuzz) WANTED="$BUILD_PACKAGES $FUZZ_PACKAGES" ;;
   *) WANTED="$BUILD_PACKAGES $TEST_PACKAGES" ;;
 esac
 
