@@ -65,6 +65,13 @@ void closeChecked(Fd& fd, const fs::path& path) {
     if (::close(fd.release()) != 0) throwFileError("cannot close", path);
 }
 
+// Makes the rename itself durable. Best effort: the new file is complete
+// either way.
+void syncFolder(const fs::path& folder) {
+    Fd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0) ::fsync(dir.get());
+}
+
 }  // namespace
 
 void ensureSettingsFile(const fs::path& path) {
@@ -111,6 +118,7 @@ void saveSettingsFile(const fs::path& path, const SettingsList& list) {
         ::unlink(temp.c_str());
         throw;
     }
+    syncFolder(path.parent_path());
 }
 
 }  // namespace nembra
