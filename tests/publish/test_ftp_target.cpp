@@ -1,0 +1,40 @@
+#include <gtest/gtest.h>
+
+#include "publish/ftp_target.h"
+
+namespace nembra {
+namespace {
+
+TEST(FtpTarget, PortFallsBackTo21) {
+    const std::pair<const char*, std::uint16_t> cases[] = {
+        {"", 21}, {"2121", 2121}, {" 2121", 2121}, {"2121 ", 21}, {"$845", 2117},
+        {"0x845", 2117}, {"ftp", 21}, {"0", 21}, {"70000", 21}, {"-21", 21},
+    };
+    for (const auto& [text, port] : cases) EXPECT_EQ(ftpTarget("h", text, "u", "p").port, port) << text;
+}
+
+TEST(FtpTarget, KeepsTheAccount) {
+    const FtpTarget t = ftpTarget("ftp.example.test", "", "user", "p@ss:w/rd");
+    EXPECT_EQ(t.host, "ftp.example.test");
+    EXPECT_EQ(t.user, "user");
+    EXPECT_EQ(t.password, "p@ss:w/rd");
+    // The account never goes into the URL.
+    EXPECT_EQ(ftpUrl(t, "cnt/zpt.txt"), "ftp://ftp.example.test:21/cnt/zpt.txt");
+}
+
+TEST(FtpUrl, BracketsIpv6AndRefusesOddHosts) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"127.0.0.1", "ftp://127.0.0.1:2121/cnt/zpt.txt"},
+        {"::1", "ftp://[::1]:2121/cnt/zpt.txt"},
+        {"", ""},
+        {"host/other", ""},
+        {"user@host", ""},
+        {"host name", ""},
+        {"host#x", ""},
+    };
+    for (const auto& [host, url] : cases)
+        EXPECT_EQ(ftpUrl(ftpTarget(host, "2121", "", ""), "cnt/zpt.txt"), url) << host;
+}
+
+}  // namespace
+}  // namespace nembra
