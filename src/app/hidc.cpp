@@ -1,12 +1,20 @@
 #include "app/hidc.h"
 
 #include "app/station.h"
+#include "publish/http_client.h"
+#include "publish/microblog.h"
 
 namespace nembra {
 
 HIDC::HIDC(Station& station) : station_(station) {
     // Construction order: the HID controller, the thermometer server, the
     // camera server, the notice window, the tray menu and icon, the HTTP client.
+
+    // Last: the HTTPS client with its cookie store and TLS layer, and the
+    // microblog client on it.
+    const StationState& state = station_.state();
+    httpClient_ = std::make_unique<HttpClient>(state.settingValue("Twitter_ca"));
+    microblog_ = std::make_unique<Microblog>(*httpClient_, state.settingValue("Twitter_host"));
 }
 
 HIDC::~HIDC() {

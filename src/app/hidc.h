@@ -5,11 +5,14 @@
 
 #include <QObject>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace nembra {
 
 class Station;
+class HttpClient;
+class Microblog;
 
 class HIDC : public QObject {
 public:
@@ -24,8 +27,13 @@ public:
     // 2 error, 3 warning; texts in Windows-1251. Main thread.
     void trayBalloon(std::int16_t kind, const std::string& text, const std::string& title);
 
+    // The microblog client on the station's HTTPS client (built last).
+    Microblog& microblog() { return *microblog_; }
+
 private:
     Station& station_;
+    std::unique_ptr<HttpClient> httpClient_;
+    std::unique_ptr<Microblog> microblog_;
 };
 
 }  // namespace nembra

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <curl/curl.h>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -22,6 +23,8 @@ bool hasDisplay() {
 }
 
 int runStation(int argc, char** argv) {
+    // Once, before any thread of the station starts.
+    curl_global_init(CURL_GLOBAL_DEFAULT);
     const bool gui = hasDisplay();
     std::unique_ptr<QCoreApplication> app;
     if (gui)

@@ -5,6 +5,8 @@
 #include "app/clock.h"
 #include "app/hidc.h"
 #include "app/settings_file.h"
+#include "publish/microblog.h"
+#include "publish/publishing.h"
 #include "weather/report.h"
 
 namespace nembra {
@@ -39,6 +41,16 @@ void Station::start() {
         throw ConstructionFailed(e.what());
     }
     channels_.applyChannels();
+
+    // The microblog login, on this thread before the event loop; its errors
+    // are fatal. Posting starts only after it returned true.
+    if (state_.settingValue("Twitter") == "1") {
+        Microblog& blog = appObject_->microblog();
+        const bool loggedIn =
+            blog.microblogLogin(state_.settingValue("Twitter_login"), state_.settingValue("Twitter_pass"));
+        microblog_ = &blog;
+        state_.microblogOn = loggedIn;
+    }
 
     state_.ftpOn = state_.settingValue("FTP") == "1";
 }
@@ -79,8 +91,7 @@ void Station::publish() {
     if (!state_.microblogOn && !state_.ftpOn) return;
     const std::int32_t temp = state_.curTemp;
     publisher_.offer([this, temp](const std::atomic<bool>& cancelled) {
-        (void)temp;
-        (void)cancelled;
+        publishRound(state_, microblog_.load(), temp, cancelled);
     });
 }
 

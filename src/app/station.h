@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QObject>
+#include <atomic>
 #include <memory>
 
 #include "app/publish_worker.h"
@@ -15,6 +16,7 @@
 namespace nembra {
 
 class HIDC;
+class Microblog;
 
 struct StationOptions {
     AppPaths paths;
@@ -66,6 +68,7 @@ private:
     PublishWorker publisher_;
     Ticker ticker_;
     std::unique_ptr<HIDC> appObject_;
+    std::atomic<Microblog*> microblog_{nullptr};  // set by the start-up login
 };
 
 }  // namespace nembra
