@@ -1,0 +1,258 @@
+// The Qt side of the shell under the offscreen platform: the icon picture,
+// the menu, the notice's run and queue, and the plug-in loader with real
+// libraries.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFontInfo>
+#include <QMenu>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/cp1251.h"
+#include "shell/icon_layout.h"
+#include "shell/notice_window.h"
+#include "shell/text_icon.h"
+#include "shell/tray_icon.h"
+#include "shell/voice_plugin.h"
+
+using namespace nembra;
+namespace fs = std::filesystem;
+
+namespace {
+
+QString qs(std::string_view utf8) { return QString::fromUtf8(utf8.data(), qsizetype(utf8.size())); }
+
+// The text drawn in the icon's font and colours with its top-left corner at
+// (16, 16) of a 48 by 48 black canvas: a picture independent of the icon's
+// placement rule.
+QImage referenceCanvas(const QString& text) {
+    QImage canvas(48, 48, QImage::Format_ARGB32);
+    canvas.fill(Qt::black);
+    QPainter painter(&canvas);
+    painter.setFont(trayIconFont());
+    painter.setPen(Qt::white);
+    painter.drawText(QPoint(16, 16 + QFontMetrics(trayIconFont()).ascent()), text);
+    return canvas;
+}
+
+std::string readAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+fs::path freshDir(const std::string& name) {
+    const fs::path dir = fs::temp_directory_path() / ("nembra-shell-" + name + "-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+bool loadedInProcess(const fs::path& library) {
+    return readAll("/proc/self/maps").find(library.string()) != std::string::npos;
+}
+
+}  // namespace
+
+TEST(TextIcon, ArialIsLiberationSansNinePixels) {
+    const QFontInfo info(trayIconFont());
+    EXPECT_EQ(info.family(), "Liberation Sans");
+    EXPECT_EQ(info.pixelSize(), 9);
+}
+
+TEST(TextIcon, PictureIsTheTextPlacedByTheRule) {
+    // Widths measured with Liberation Sans at 9 px; the line height is 10.
+    struct Case { const char* text; int width, left; };
+    const Case cases[] = {{"X", 6, 4}, {"23°", 14, 0}, {"-5°", 12, 1}, {"-25°", 17, -1}, {"0°", 9, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString text = qs(c.text);
+        ASSERT_EQ(textIconExtent(text), QSize(c.width, 10));
+        const int top = 2;  // (15 - 10) / 2
+        const QImage icon = renderTextIcon(text);
+        ASSERT_EQ(icon.size(), QSize(16, 16));
+        const QImage expected = referenceCanvas(text).copy(16 - c.left, 16 - top, 16, 16);
+        int lit = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const QRgb p = icon.pixel(x, y);
+                ASSERT_EQ(qAlpha(p), 255) << "opaque at " << x << "," << y;
+                ASSERT_EQ(p, expected.pixel(x, y)) << "at " << x << "," << y;
+                ASSERT_TRUE(qRed(p) == qGreen(p) && qGreen(p) == qBlue(p)) << "white on black only";
+                if (qRed(p) > 128) ++lit;
+            }
+        EXPECT_GT(lit, 4);
+    }
+}
+
+TEST(TrayMenu, FourItemsWithNamesCaptionsAndTags) {
+    std::vector<int> clicked;
+    TrayMenu menu("Текущие данные"_cp, "O программе..."_cp, "Выход"_cp, [&](int tag) { clicked.push_back(tag); });
+    const auto actions = menu.menu()->actions();
+    ASSERT_EQ(actions.size(), 4);
+    const char* names[] = {"dat", "tir", "about", "exit1"};
+    const char* captions[] = {"Текущие данные", "-", "O программе...", "Выход"};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(actions[i]->objectName(), names[i]);
+        EXPECT_EQ(actions[i]->data().toInt(), i);
+        EXPECT_EQ(actions[i]->isSeparator(), i == 1);
+        if (i != 1) {
+            EXPECT_EQ(actions[i]->text(), qs(captions[i]));
+        }
+        actions[i]->trigger();
+    }
+    EXPECT_EQ(clicked, (std::vector<int>{0, 2, 3}));
+}
+
+TEST(TrayMenu, MissingCaptionGivesAnEmptyItemThatStillWorks) {
+    int clicked = -1;
+    TrayMenu menu("", "-", "x", [&](int tag) { clicked = tag; });
+    const auto actions = menu.menu()->actions();
+    EXPECT_EQ(actions[0]->text(), "");
+    EXPECT_TRUE(actions[2]->isSeparator());  // a "-" caption is a separator line
+    actions[0]->trigger();
+    EXPECT_EQ(clicked, 0);
+}
+
+TEST(NoticeWindow, PanelLooksAsSpecifiedAndQueuedShowsRunInTurn) {
+    NoticeWindow notice;
+    QWidget& panel = notice.panel();
+    EXPECT_EQ(panel.size(), QSize(250, 80));
+    EXPECT_TRUE(panel.windowFlags() & Qt::X11BypassWindowManagerHint);
+    EXPECT_TRUE(panel.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(panel.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_NEAR(panel.windowOpacity(), 200.0 / 255.0, 0.002);
+    EXPECT_EQ(panel.palette().color(QPalette::Window), QColor(166, 202, 240));
+    EXPECT_FALSE(panel.isVisible());
+
+    const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+    const int right = avail.x() + avail.width(), bottom = avail.y() + avail.height();
+
+    struct Seen { std::string text; bool panelVisible; QPoint pos; };
+    std::vector<Seen> done;
+    QPoint heldAt;
+    bool sawSecondWhileFirstRan = false;
+    notice.show("первый"_cp, [&] { done.push_back({"1", panel.isVisible(), panel.pos()}); });
+    notice.show("второй"_cp, [&] { done.push_back({"2", panel.isVisible(), panel.pos()}); });
+    QTimer::singleShot(2500, [&] {  // mid-hold of the first
+        heldAt = panel.pos();
+        sawSecondWhileFirstRan = done.empty() && notice.busy();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    while (done.size() < 2 && clock.elapsed() < 30000) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    ASSERT_EQ(done.size(), 2u);
+    EXPECT_EQ(done[0].text, "1");
+    EXPECT_TRUE(sawSecondWhileFirstRan);
+    EXPECT_EQ(heldAt, QPoint(right - 250, bottom - 80));
+    for (const Seen& s : done) {
+        EXPECT_FALSE(s.panelVisible) << "done runs after the panel has gone";
+        EXPECT_EQ(s.pos, QPoint(right, bottom - 80));
+    }
+    EXPECT_FALSE(notice.busy());
+}
+
+class VoicePlugin : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = freshDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        log = dir / "calls.log";
+        setenv("NEMBRA_TEST_PLUGIN_LOG", log.c_str(), 1);
+    }
+    void TearDown() override {
+        unsetenv("NEMBRA_TEST_PLUGIN_LOG");
+        fs::remove_all(dir);
+    }
+    fs::path dir, log;
+};
+
+TEST_F(VoicePlugin, CallsKeyWithSignedValueAndModeThenUnloads) {
+    fs::copy_file(RECORDING_PLUGIN, dir / "vx_tem.so");
+    const AppPaths paths = AppPaths::inFolder(dir);
+    EXPECT_TRUE(callVoicePlugin(paths, -7, 2, "tem"));
+    EXPECT_FALSE(loadedInProcess(dir / "vx_tem.so"));
+    EXPECT_TRUE(callVoicePlugin(paths, 23, 2, "tem"));
+    EXPECT_EQ(readAll(log), "-7 2\n23 2\n");
+    EXPECT_FALSE(loadedInProcess(dir / "vx_tem.so"));
+}
+
+TEST_F(VoicePlugin, MissingFileOrExportDoesNothing) {
+    const AppPaths paths = AppPaths::inFolder(dir);
+    EXPECT_FALSE(callVoicePlugin(paths, 1, 2, "tem"));
+    fs::copy_file(NO_KEY_PLUGIN, dir / "vx_tem.so");
+    EXPECT_FALSE(callVoicePlugin(paths, 1, 2, "tem"));  // the export would abort
+    EXPECT_FALSE(loadedInProcess(dir / "vx_tem.so"));
+    std::ofstream(dir / "vx_bad.so") << "not a library";
+    EXPECT_FALSE(callVoicePlugin(paths, 1, 2, "bad"));
+    EXPECT_FALSE(fs::exists(log));
+}
+
+namespace {
+
+struct Wav {
+    int sampleRate = 0;
+    std::vector<std::int16_t> samples;
+};
+
+Wav readWav(const fs::path& path) {
+    const std::string bytes = readAll(path);
+    Wav wav;
+    if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 8, "WAVEfmt ") != 0) return wav;
+    auto u32 = [&](std::size_t at) {
+        return std::uint32_t(std::uint8_t(bytes[at])) | std::uint32_t(std::uint8_t(bytes[at + 1])) << 8 |
+               std::uint32_t(std::uint8_t(bytes[at + 2])) << 16 | std::uint32_t(std::uint8_t(bytes[at + 3])) << 24;
+    };
+    wav.sampleRate = int(u32(24));
+    const std::uint32_t dataBytes = u32(40);
+    if (bytes.size() != 44 + dataBytes) return {};
+    for (std::size_t i = 44; i + 1 < bytes.size(); i += 2)
+        wav.samples.push_back(std::int16_t(std::uint8_t(bytes[i]) | std::uint8_t(bytes[i + 1]) << 8));
+    return wav;
+}
+
+double seconds(const Wav& w) { return w.sampleRate ? double(w.samples.size()) / w.sampleRate : 0; }
+
+double loudness(const Wav& w) {
+    double sum = 0;
+    for (auto s : w.samples) sum += double(s) * s;
+    return w.samples.empty() ? 0 : std::sqrt(sum / double(w.samples.size()));
+}
+
+}  // namespace
+
+TEST_F(VoicePlugin, ShippedPluginSpeaksTheTemperatureIntoAWavFile) {
+    fs::copy_file(VX_TEM_PLUGIN, dir / "vx_tem.so");
+    const AppPaths paths = AppPaths::inFolder(dir);
+    auto speak = [&](std::int32_t celsius) {
+        const fs::path wavPath = dir / ("speech" + std::to_string(celsius) + ".wav");
+        setenv("NEMBRA_VX_TEM_WAV", wavPath.c_str(), 1);
+        EXPECT_TRUE(callVoicePlugin(paths, celsius, 2, "tem"));
+        unsetenv("NEMBRA_VX_TEM_WAV");
+        return readWav(wavPath);
+    };
+    const Wav longer = speak(-27);  // "минус двадцать семь градусов"
+    const Wav shorter = speak(1);   // "один градус", after a full unload and reload
+    for (const Wav* w : {&longer, &shorter}) {
+        EXPECT_GT(w->sampleRate, 8000);
+        EXPECT_GT(seconds(*w), 0.5);
+        EXPECT_LT(seconds(*w), 6.0);
+        EXPECT_GT(loudness(*w), 300.0) << "speech, not silence";
+    }
+    EXPECT_GT(seconds(longer), seconds(shorter) * 1.5);
+}
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
