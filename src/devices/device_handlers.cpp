@@ -1,0 +1,102 @@
+#include "devices/device_handlers.h"
+
+#include <cstdio>
+
+#include "devices/device_text.h"
+#include "devices/temperature.h"
+
+namespace nembra {
+
+namespace {
+
+void toStandardError(const std::string& line) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+}
+
+}  // namespace
+
+DeviceHandlers::DeviceHandlers(StationState& state, ChannelMatrix& channels, HidController& controller,
+                               Balloon balloon, Warning warn)
+    : state_(state),
+      channels_(channels),
+      controller_(controller),
+      balloon_(std::move(balloon)),
+      warn_(warn ? std::move(warn) : Warning(toStandardError)) {}
+
+DeviceHandlers::~DeviceHandlers() { channels_.setModule(nullptr); }
+
+void DeviceHandlers::attach() {
+    controller_.setOnEnumerate([this](HidDevice& d, int i) { return onHidEnumerate(d, i); });
+    controller_.setOnDeviceChange([this] { onHidDeviceChange(); });
+    controller_.setOnDeviceData([this](HidDevice& d, std::uint8_t id, const std::uint8_t* data, std::uint16_t n) {
+        onHidData(d, id, data, n);
+    });
+    controller_.setOnArrival([this](HidDevice& d) { onHidArrival(d); });
+    controller_.setOnRemoval([this](HidDevice& d) { onHidRemoval(d); });
+    controller_.setOnDeviceUnplug([this](HidDevice& d) { onHidUnplug(d); });
+}
+
+std::string DeviceHandlers::describe(HidDevice& device) {
+    return describeDevice(device.vendorId(), device.productId(), utf16ToCp1251(device.productString()),
+                          utf16ToCp1251(device.serialNumberString()));
+}
+
+void DeviceHandlers::setBothStatus(const std::string& text) {
+    state_.sensorStatus = text;
+    state_.moduleStatus = text;
+}
+
+bool DeviceHandlers::onHidEnumerate(HidDevice& device, int) {
+    if (device.vendorId() == kThermoVendor && device.productId() == kThermoProduct) {
+        state_.sensorStatus = kSensorActive;
+        thermoDevice_ = &device;
+        checkOutKnown(device, "thermometer");
+    }
+    if (device.vendorId() == kModuleVendor && device.productId() == kModuleProduct) {
+        state_.moduleStatus = kModuleActive;
+        moduleDevice_ = &device;
+        channels_.setModule(&device);
+        checkOutKnown(device, "channel module");
+    }
+    return true;
+}
+
+// The status texts stay as they are when a known device cannot be opened
+// (no permission, mostly); one line on standard error says why, once per device.
+void DeviceHandlers::checkOutKnown(HidDevice& device, const char* what) {
+    if (!controller_.checkOut(device) || device.isOpen()) return;
+    char ids[16];
+    std::snprintf(ids, sizeof ids, "%.4X:%.4X", unsigned(device.vendorId()), unsigned(device.productId()));
+    warn_(std::string("nembra: cannot open the ") + what + " (" + ids + ") at " + device.path() + ": " +
+          device.openError() + "; install the udev rules from packaging/udev (see README)");
+}
+
+void DeviceHandlers::onHidDeviceChange() {
+    thermoDevice_ = nullptr;
+    moduleDevice_ = nullptr;
+    channels_.setModule(nullptr);
+    try {
+        controller_.enumerate();
+    } catch (...) {
+        // A failed enumeration leaves the references as far as it got.
+    }
+    channels_.applyChannels();
+}
+
+void DeviceHandlers::onHidData(HidDevice&, std::uint8_t, const std::uint8_t* data, std::uint16_t size) {
+    state_.curTemp = decodeTemperature(data, size);
+}
+
+void DeviceHandlers::onHidArrival(HidDevice& device) { setBothStatus(std::string(kArrivalPrefix) + describe(device)); }
+
+void DeviceHandlers::onHidUnplug(HidDevice& device) { setBothStatus(std::string(kRemovalPrefix) + describe(device)); }
+
+void DeviceHandlers::onHidRemoval(HidDevice& device) {
+    state_.curTemp = 0;
+    const std::string description = describe(device);
+    setBothStatus(std::string(kRemovalPrefix) + description);
+    if (balloon_) balloon_(1, std::string(kBalloonPrefix) + description, std::string(kBalloonTitle));
+}
+
+}  // namespace nembra

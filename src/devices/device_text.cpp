@@ -1,0 +1,21 @@
+#include "devices/device_text.h"
+
+#include <cstdio>
+
+namespace nembra {
+
+std::string describeDevice(std::uint16_t vendorId, std::uint16_t productId, std::string_view product,
+                           std::string_view serial) {
+    std::string text;
+    if (!product.empty()) {
+        text = product;
+    } else {
+        char ids[32];
+        std::snprintf(ids, sizeof ids, "VID=%.4X PID=%.4X", unsigned(vendorId), unsigned(productId));
+        text = ids;
+    }
+    if (!serial.empty()) text.append(" (Serial=").append(serial).append(")");
+    return text;
+}
+
+}  // namespace nembra

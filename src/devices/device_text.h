@@ -1,0 +1,30 @@
+// The texts the station shows for USB devices: a device's description and
+// the status texts of the thermometer and the channel module.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "app/cp1251.h"
+
+namespace nembra {
+
+// Vendor and product IDs of the two devices the station uses.
+inline constexpr std::uint16_t kThermoVendor = 0x0000, kThermoProduct = 0x0003;
+inline constexpr std::uint16_t kModuleVendor = 0x0207, kModuleProduct = 0x2010;
+
+inline constexpr std::string_view kSensorActive = "датчик активен"_cp;
+inline constexpr std::string_view kModuleActive = "Varkel активен"_cp;
+inline constexpr std::string_view kArrivalPrefix = "включен HID: "_cp;
+inline constexpr std::string_view kRemovalPrefix = "удален HID: "_cp;
+inline constexpr std::string_view kBalloonPrefix = "Удалено HID: "_cp;
+inline constexpr std::string_view kBalloonTitle = "Kalvora, Dunmere Inc."_cp;
+
+// The product string when there is one, otherwise "VID=xxxx PID=xxxx" in
+// upper-case hex; then " (Serial=...)" when the serial number is not empty.
+// Strings in Windows-1251.
+std::string describeDevice(std::uint16_t vendorId, std::uint16_t productId, std::string_view product,
+                           std::string_view serial);
+
+}  // namespace nembra

@@ -1,0 +1,60 @@
+// The platform side of the HID controller: listing the attached HID devices,
+// opening one for reading and writing, its strings, and hot-plug
+// notifications. The station ships one on hidapi and libudev; tests drive
+// the controller with a scripted one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace nembra {
+
+struct HidDeviceInfo {
+    std::string path;  // the device node, unique while the device is attached
+    std::uint16_t vendorId = 0;
+    std::uint16_t productId = 0;
+};
+
+enum class HidString { product, serial };
+
+// A device opened for shared reading and writing.
+class HidLink {
+public:
+    virtual ~HidLink() = default;
+    // One whole input report, report ID first, waiting at most timeoutMs.
+    // Returns its length, 0 when none came in time, -1 when the device is gone.
+    virtual int read(std::uint8_t* buffer, std::size_t size, int timeoutMs) = 0;
+    // One output report, report ID first. False when the write failed. Called
+    // from one thread at a time, concurrently with read().
+    virtual bool write(const std::uint8_t* data, std::size_t size) = 0;
+};
+
+// The device could not be opened; what() names the reason.
+class HidOpenError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class HidBackend {
+public:
+    virtual ~HidBackend() = default;
+    // The attached HID devices, each once, in a stable order.
+    virtual std::vector<HidDeviceInfo> enumerate() = 0;
+    // Throws HidOpenError.
+    virtual std::unique_ptr<HidLink> open(const std::string& path) = 0;
+    // The product or serial number string (UTF-16), read from the device
+    // now; empty when it has none or is gone. `link` is the open device or null.
+    virtual std::u16string readString(const std::string& path, HidLink* link, HidString which) = 0;
+    // Calls `changed` on the main thread whenever HID devices may have come
+    // or gone. Called once, on the main thread, with its event loop running.
+    virtual void watch(std::function<void()> changed) = 0;
+};
+
+using HidBackendFactory = std::function<std::unique_ptr<HidBackend>()>;
+
+}  // namespace nembra

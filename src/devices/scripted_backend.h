@@ -1,0 +1,67 @@
+// A HID bus that a test controls: devices are plugged in and out by name,
+// input reports are queued for them and every output report written to them
+// is recorded. backend() gives the controller its view of the bus. Plugging
+// and unplugging notify the controller at once, on the calling thread, which
+// must be the controller's (main) thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "devices/hid_backend.h"
+
+namespace nembra {
+
+class ScriptedHidBus {
+public:
+    struct Write {
+        std::string name;  // the device's name
+        std::vector<std::uint8_t> report;
+    };
+    using WriteObserver = std::function<void(const Write&)>;  // any thread
+
+    ScriptedHidBus();
+    ~ScriptedHidBus();
+    ScriptedHidBus(const ScriptedHidBus&) = delete;
+    ScriptedHidBus& operator=(const ScriptedHidBus&) = delete;
+
+    // Plugs a device in under a name not in use; a device that is not
+    // openable is listed but cannot be opened. Returns false for a name in use.
+    bool plug(const std::string& name, std::uint16_t vendorId, std::uint16_t productId,
+              std::u16string product = {}, std::u16string serial = {}, bool openable = true);
+    // False when no device of that name is plugged in.
+    bool unplug(const std::string& name);
+    // Queues one input report (report ID first) for the device's reader.
+    bool sendReport(const std::string& name, std::vector<std::uint8_t> report);
+
+    // Input reports queued for the device and not yet taken by its reader.
+    std::size_t pendingReports(const std::string& name) const;
+
+    void setWriteObserver(WriteObserver observer);
+    std::vector<Write> writes() const;
+
+    // The controller's side. The bus must outlive it.
+    std::unique_ptr<HidBackend> backend();
+
+    struct Node;  // one plugged-in device, shared with its open links
+
+private:
+    class Backend;
+    friend class Backend;
+    std::shared_ptr<Node> findByName(const std::string& name) const;
+    void notify();
+    void recordWrite(const std::string& name, const std::uint8_t* data, std::size_t size);
+
+    mutable std::mutex mutex_;
+    std::vector<std::shared_ptr<Node>> nodes_;  // attached, in plug order
+    std::vector<Write> writes_;
+    WriteObserver writeObserver_;
+    std::function<void()> changed_;  // the watching backend's callback
+    unsigned long plugCount_ = 0;
+};
+
+}  // namespace nembra

@@ -1,0 +1,406 @@
+// The HID controller and the station's device handlers, driven through the
+// scripted bus.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "devices/device_handlers.h"
+#include "devices/scripted_backend.h"
+
+using namespace nembra;
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+// Runs the event loop until `done` holds; generous, only a hang fails it.
+template <class F>
+bool pumpUntil(F done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+void pumpPending() { QCoreApplication::processEvents(); }
+
+std::string utf8(const std::string& cp1251) { return cp1251ToUtf8(cp1251); }
+
+// ---- the controller's own events, in order
+
+class EventLog {
+public:
+    explicit EventLog(HidController& c) {
+        c.setOnEnumerate([this](HidDevice& d, int i) {
+            add("enumerate " + name(d) + " " + std::to_string(i));
+            return true;
+        });
+        c.setOnDeviceChange([this] { add("change"); });
+        c.setOnArrival([this](HidDevice& d) { add("arrival " + name(d)); });
+        c.setOnRemoval([this](HidDevice& d) { add("removal " + name(d)); });
+        c.setOnDeviceUnplug([this](HidDevice& d) { add("unplug " + name(d)); });
+    }
+    std::vector<std::string> take() { return std::exchange(events_, {}); }
+    void add(std::string e) { events_.push_back(std::move(e)); }
+
+private:
+    // Product IDs 1, 2, 3... are devices A, B, C...
+    static std::string name(HidDevice& d) { return std::string(1, char('A' + d.productId() - 1)); }
+    std::vector<std::string> events_;
+};
+
+using Events = std::vector<std::string>;
+
+TEST(HidController, PassesRaiseTheirEventsInOrder) {
+    ScriptedHidBus bus;
+    bus.plug("a", 1, 1, u"A");
+    bus.plug("b", 1, 2, u"B");
+    HidController controller(bus.backend());
+    EventLog log(controller);  // attaching the change handler ran a pass: no arrival handler yet
+    EXPECT_EQ(log.take(), (Events{"change"}));
+
+    pumpPending();  // the forced pass posted at creation
+    EXPECT_EQ(log.take(), (Events{"change"}));
+
+    controller.deviceChange();  // nothing changed, not forced
+    EXPECT_EQ(log.take(), Events{});
+
+    bus.plug("c", 1, 3, u"C");
+    EXPECT_EQ(log.take(), (Events{"arrival C", "change"}));
+
+    bus.unplug("a");
+    EXPECT_EQ(log.take(), (Events{"unplug A", "removal A", "change"}));
+}
+
+TEST(HidController, SeveralVanishedDevicesGoLastFirstBeforeTheArrivals) {
+    ScriptedHidBus bus;
+    HidController controller(bus.backend());
+    EventLog log(controller);
+    bool holdPasses = false;
+    bus.plug("a", 1, 1, u"A");
+    bus.plug("b", 1, 2, u"B");
+    bus.plug("c", 1, 3, u"C");
+    log.take();
+    // A pass is not re-entered: what happens inside the change handler waits
+    // for the next pass, which then sees two devices gone and one new.
+    controller.setOnDeviceChange([&] {
+        log.add("change");
+        if (holdPasses) return;
+        holdPasses = true;
+        bus.unplug("a");
+        bus.unplug("c");
+        bus.plug("e", 1, 5, u"E");
+    });
+    log.take();
+    controller.deviceChange(true);
+    EXPECT_EQ(log.take(), (Events{"change"}));
+    controller.deviceChange();
+    EXPECT_EQ(log.take(), (Events{"unplug C", "removal C", "unplug A", "removal A", "arrival E", "change"}));
+}
+
+TEST(HidController, EnumerateStopsWhenTheHandlerSaysSo) {
+    ScriptedHidBus bus;
+    bus.plug("a", 1, 1);
+    bus.plug("b", 1, 2);
+    bus.plug("c", 1, 3);
+    HidController controller(bus.backend());
+    controller.setOnDeviceChange([] {});
+    std::vector<int> offered;
+    controller.setOnEnumerate([&](HidDevice&, int index) {
+        offered.push_back(index);
+        return index < 1;
+    });
+    EXPECT_EQ(controller.enumerate(), 2);
+    EXPECT_EQ(offered, (std::vector<int>{0, 1}));
+}
+
+TEST(HidController, NoBackendMeansNoDevicesAndNoEvents) {
+    HidController controller(nullptr);
+    int changes = 0;
+    controller.setOnDeviceChange([&] { ++changes; });
+    pumpPending();
+    controller.deviceChange(true);
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(controller.enumerate(), 0);
+}
+
+// ---- the station's handlers
+
+class DevicesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("nembra-devices-" + std::to_string(::getpid()));
+        fs::create_directories(folder);
+        state = std::make_unique<StationState>(AppPaths::inFolder(folder));
+        channels = std::make_unique<ChannelMatrix>(*state);
+    }
+    void TearDown() override {
+        handlers.reset();
+        controller.reset();
+        fs::remove_all(folder);
+    }
+
+    // The station's start: the controller, its handlers attached in order,
+    // then the forced pass from the event loop.
+    void start(const char* checkS = "00000000", const char* checkU = "00000000") {
+        const auto c = parseChannelStrings(checkS, checkU);
+        channels->update([&](ChannelState& s) {
+            s.chanS = c.states;
+            s.chanU = c.holds;
+        });
+        controller = std::make_unique<HidController>(bus.backend());
+        handlers = std::make_unique<DeviceHandlers>(
+            *state, *channels, *controller,
+            [this](std::int16_t kind, const std::string& text, const std::string& title) {
+                balloons.push_back(std::to_string(kind) + "|" + utf8(text) + "|" + utf8(title));
+            },
+            [this](const std::string& line) { warnings.push_back(line); });
+        handlers->attach();
+        pumpPending();
+    }
+
+    void plugThermometer(const std::string& name = "thermo", std::u16string product = u"Термометр",
+                         std::u16string serial = u"T1", bool openable = true) {
+        bus.plug(name, 0x0000, 0x0003, std::move(product), std::move(serial), openable);
+    }
+    void plugModule() { bus.plug("module", 0x0207, 0x2010, u"Varkel 8", u""); }
+    void plugMouse() { bus.plug("mouse", 0x046D, 0xC077, u"USB Optical Mouse", u""); }
+
+    std::string sensor() const { return utf8(state->sensorStatus); }
+    std::string module() const { return utf8(state->moduleStatus); }
+
+    // Sends a report and waits until curTemp shows it.
+    bool report(const std::string& name, Bytes bytes, std::int32_t expect) {
+        bus.sendReport(name, std::move(bytes));
+        return pumpUntil([&] { return state->curTemp == expect; });
+    }
+
+    ScriptedHidBus bus;
+    fs::path folder;
+    std::unique_ptr<StationState> state;
+    std::unique_ptr<ChannelMatrix> channels;
+    std::unique_ptr<HidController> controller;
+    std::unique_ptr<DeviceHandlers> handlers;
+    std::vector<std::string> balloons, warnings;
+};
+
+TEST_F(DevicesTest, StartWithOnlyTheThermometer) {
+    plugThermometer();
+    start();
+    EXPECT_EQ(sensor(), "датчик активен");
+    EXPECT_EQ(module(), "Varkel отсутствует");
+    EXPECT_TRUE(balloons.empty());
+    EXPECT_NE(handlers->thermoDevice(), nullptr);
+    EXPECT_EQ(handlers->moduleDevice(), nullptr);
+    EXPECT_TRUE(report("thermo", {0x00, 0x27, 0x01}, 20));
+    EXPECT_TRUE(bus.writes().empty());
+    EXPECT_TRUE(warnings.empty());
+}
+
+TEST_F(DevicesTest, StartWithNothingStillRunsTheForcedPass) {
+    controller = std::make_unique<HidController>(bus.backend());
+    int changes = 0;
+    controller->setOnDeviceChange([&] { ++changes; });
+    EXPECT_EQ(changes, 0);  // the first pass found nothing
+    pumpPending();
+    EXPECT_EQ(changes, 1);  // the forced one
+
+    controller.reset();
+    start("10000000", "00000000");
+    EXPECT_EQ(sensor(), "датчик отсутствует");
+    EXPECT_EQ(module(), "Varkel отсутствует");
+    EXPECT_TRUE(channels->snapshot().releasePending);  // applyChannels ran
+    EXPECT_TRUE(bus.writes().empty());
+}
+
+TEST_F(DevicesTest, TheModuleGetsTheStoredOutputsAtStartAndAfterEveryChange) {
+    plugModule();
+    start("10000001", "10000000");
+    EXPECT_EQ(module(), "Varkel активен");
+    // The first pass inside attach and the forced pass: one apply each.
+    const auto writes = bus.writes();
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_EQ(writes[0].report, (Bytes{0x00, 0x81}));
+    EXPECT_EQ(writes[0].name, "module");
+    channels->releaseStep();
+    EXPECT_EQ(bus.writes().back().report, (Bytes{0x00, 0x01}));
+    plugMouse();
+    EXPECT_EQ(bus.writes().size(), 4u);
+    EXPECT_EQ(bus.writes().back().report, (Bytes{0x00, 0x01}));
+}
+
+TEST_F(DevicesTest, AMouseBesideBothDevices) {
+    plugThermometer();
+    plugModule();
+    start();
+    std::string beforeChange;
+    controller->setOnDeviceChange([&] {
+        beforeChange = module();
+        handlers->onHidDeviceChange();
+    });
+    plugMouse();
+    // The arrival text was there; the pass's enumeration put the found texts back.
+    EXPECT_EQ(beforeChange, "включен HID: USB Optical Mouse");
+    EXPECT_EQ(sensor(), "датчик активен");
+    EXPECT_EQ(module(), "Varkel активен");
+
+    state->curTemp = 7;
+    bus.unplug("mouse");
+    EXPECT_EQ(sensor(), "датчик активен");
+    EXPECT_EQ(module(), "Varkel активен");
+    EXPECT_EQ(state->curTemp, 0);
+    EXPECT_EQ(balloons, (std::vector<std::string>{"1|Удалено HID: USB Optical Mouse|Kalvora, Dunmere Inc."}));
+}
+
+TEST_F(DevicesTest, WithoutTheModuleAnotherDeviceLeavesItsArrivalText) {
+    plugThermometer();
+    start();
+    plugMouse();
+    EXPECT_EQ(sensor(), "датчик активен");
+    EXPECT_EQ(module(), "включен HID: USB Optical Mouse");
+}
+
+TEST_F(DevicesTest, UnpluggingTheThermometer) {
+    plugThermometer();
+    start();
+    ASSERT_TRUE(report("thermo", {0x00, 0x2C, 0x01}, 25));
+    bus.unplug("thermo");
+    // Found at start, never described while attached: its strings are gone with it.
+    EXPECT_EQ(state->curTemp, 0);
+    EXPECT_EQ(sensor(), "удален HID: VID=0000 PID=0003");
+    EXPECT_EQ(module(), "удален HID: VID=0000 PID=0003");
+    EXPECT_EQ(balloons, (std::vector<std::string>{"1|Удалено HID: VID=0000 PID=0003|Kalvora, Dunmere Inc."}));
+    EXPECT_EQ(handlers->thermoDevice(), nullptr);
+
+    // Plugged in again: a new device, described on arrival, found and read anew.
+    plugThermometer();
+    EXPECT_EQ(sensor(), "датчик активен");
+    EXPECT_TRUE(report("thermo", {0x00, 0x11, 0x01}, -2));
+    balloons.clear();
+    bus.unplug("thermo");
+    EXPECT_EQ(state->curTemp, 0);
+    EXPECT_EQ(sensor(), "удален HID: Термометр (Serial=T1)");
+    EXPECT_EQ(module(), "удален HID: Термометр (Serial=T1)");
+    EXPECT_EQ(balloons, (std::vector<std::string>{"1|Удалено HID: Термометр (Serial=T1)|Kalvora, Dunmere Inc."}));
+}
+
+TEST_F(DevicesTest, ADeviceWithoutStringsIsDescribedByItsIds) {
+    start();
+    plugThermometer("bare", u"", u"");
+    EXPECT_EQ(sensor(), "датчик активен");
+    bus.unplug("bare");
+    EXPECT_EQ(sensor(), "удален HID: VID=0000 PID=0003");
+    bus.plug("odd", 0xABCD, 0x00EF);
+    EXPECT_EQ(module(), "включен HID: VID=ABCD PID=00EF");
+}
+
+TEST_F(DevicesTest, TwoThermometersBothFeedTheTemperature) {
+    plugThermometer("first", u"T", u"1");
+    plugThermometer("second", u"T", u"2");
+    start();
+    ASSERT_NE(handlers->thermoDevice(), nullptr);
+    EXPECT_EQ(handlers->thermoDevice()->serialNumberString(), u"2");
+    EXPECT_TRUE(report("first", {0x00, 0x27, 0x01}, 20));
+    EXPECT_TRUE(report("second", {0x00, 0x13, 0x01}, 0));
+    EXPECT_TRUE(report("first", {0x00, 0xFF}, -20));
+}
+
+TEST_F(DevicesTest, ReportsAreDecodedWhateverTheirIdAndTheDevice) {
+    plugThermometer();
+    plugModule();
+    start();
+    EXPECT_TRUE(report("thermo", {0x05, 0x27, 0x01}, 20));
+    EXPECT_TRUE(report("module", {0x00, 0x13, 0x01}, 0));
+    EXPECT_TRUE(report("thermo", {0x00}, -275));
+    EXPECT_TRUE(report("thermo", {0x00, 0xFF, 0xFF, 0xFF, 0xFF}, -276));
+}
+
+TEST_F(DevicesTest, ReportsAreHandedOverOneAtATimeAndInOrder) {
+    plugThermometer();
+    start();
+    std::vector<std::int32_t> seen;
+    controller->setOnDeviceData([&](HidDevice&, std::uint8_t, const std::uint8_t* data, std::uint16_t size) {
+        seen.push_back(static_cast<std::int32_t>(data[0]) | (size > 1 ? data[1] << 8 : 0));
+    });
+    // Queued before the main thread handles any of them: the reader has to
+    // wait for each hand-over, or they would pile up out of step.
+    for (int i = 0; i < 200; ++i) bus.sendReport("thermo", {0x00, std::uint8_t(i & 0xFF), std::uint8_t(i >> 8)});
+    ASSERT_TRUE(pumpUntil([&] { return seen.size() == 200; }));
+    for (int i = 0; i < 200; ++i) EXPECT_EQ(seen[i], i);
+}
+
+TEST_F(DevicesTest, TheReaderWaitsUntilTheReportHasBeenHandled) {
+    plugThermometer();
+    start();
+    bus.sendReport("thermo", {0x00, 0x27, 0x01});
+    bus.sendReport("thermo", {0x00, 0x13, 0x01});
+    // Without the main thread the reader takes the first report and waits:
+    // the second stays with the device.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(bus.pendingReports("thermo"), 1u);
+    EXPECT_EQ(state->curTemp, 0);
+    EXPECT_TRUE(pumpUntil([&] { return state->curTemp == 0 && bus.pendingReports("thermo") == 0; }));
+}
+
+TEST_F(DevicesTest, StoppingWhileAReaderWaitsForTheMainThreadDoesNotHang) {
+    plugThermometer();
+    plugModule();
+    start();
+    bus.sendReport("thermo", {0x00, 0x27, 0x01});
+    bus.sendReport("module", {0x00, 0x27, 0x01});
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // both readers now wait
+    handlers.reset();
+    controller.reset();  // stops and joins them on this, the main, thread
+    pumpPending();       // their hand-overs went with the controller
+    EXPECT_EQ(state->curTemp, 0);
+}
+
+TEST_F(DevicesTest, AKnownDeviceThatCannotBeOpenedIsReportedOnce) {
+    plugThermometer("locked", u"T", u"", false);
+    start();
+    EXPECT_EQ(sensor(), "датчик активен");
+    plugMouse();
+    bus.unplug("mouse");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("scripted:locked"), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[0].find("Permission denied"), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[0].find("packaging/udev"), std::string::npos) << warnings[0];
+}
+
+TEST_F(DevicesTest, StringsAreKeptOnceRead) {
+    plugThermometer("t", u"Named", u"S");
+    start();
+    HidDevice* device = handlers->thermoDevice();
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->productString(), u"Named");
+    // A device whose strings were never read, gone: described by its ids.
+    controller->setOnArrival({});
+    bus.plug("quiet", 0x1234, 0x5678, u"Quiet", u"Q");
+    bool removed = false;
+    controller->setOnRemoval([&](HidDevice& d) {
+        removed = true;
+        EXPECT_EQ(d.productString(), u"");
+        EXPECT_EQ(d.serialNumberString(), u"");
+    });
+    controller->setOnDeviceUnplug({});
+    bus.unplug("quiet");
+    EXPECT_TRUE(removed);
+    // Read while attached, kept after.
+    handlers->attach();
+    bus.unplug("t");
+    EXPECT_EQ(sensor(), "удален HID: Named");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
