@@ -3,12 +3,14 @@
 #include "app/station.h"
 #include "publish/http_client.h"
 #include "publish/microblog.h"
+#include "web/web_interface.h"
 
 namespace nembra {
 
 HIDC::HIDC(Station& station) : station_(station) {
     // Construction order: the HID controller, the thermometer server, the
     // camera server, the notice window, the tray menu and icon, the HTTP client.
+    web_ = std::make_unique<WebInterface>(station_);
 
     // Last: the HTTPS client with its cookie store and TLS layer, and the
     // microblog client on it.
@@ -20,6 +22,7 @@ HIDC::HIDC(Station& station) : station_(station) {
 HIDC::~HIDC() {
     // The tick and the publishing round finish before anything they use goes.
     station_.stopTicking();
+    web_.reset();
 }
 
 void HIDC::showTemperature(const std::string& text, const std::string& hint) {

@@ -11,6 +11,7 @@
 namespace nembra {
 
 class Station;
+class WebInterface;
 class HttpClient;
 class Microblog;
 
@@ -32,6 +33,7 @@ public:
 
 private:
     Station& station_;
+    std::unique_ptr<WebInterface> web_;  // thermoServer and cameraServer
     std::unique_ptr<HttpClient> httpClient_;
     std::unique_ptr<Microblog> microblog_;
 };
