@@ -1,0 +1,166 @@
+#include "web/page_server.h"
+
+#include <sys/epoll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QSocketNotifier>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "app/cp1251.h"
+#include "app/errors.h"
+
+namespace nembra {
+
+namespace {
+
+constexpr int listenBacklog = 5;
+constexpr std::size_t receiveChunk = 16384;
+
+bool wouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK || error == EINTR; }
+
+std::string listenFailure(std::uint16_t port, QAbstractSocket::SocketError error, const QString& reason) {
+    std::string text = "cannot listen on port " + std::to_string(port) + ": " + utf16ToCp1251(reason.toStdU16String());
+    if (error == QAbstractSocket::SocketAccessError)
+        text += " (ports below 1024 need the CAP_NET_BIND_SERVICE capability, or set another port in settings.ini)";
+    return text;
+}
+
+}  // namespace
+
+PageServer::PageServer(PageOperation page, ErrorReport report, PageServerLimits limits)
+    : page_(std::move(page)), report_(std::move(report)), limits_(limits), buffer_(receiveChunk) {
+    epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
+    if (epoll_ < 0) throw NetworkError("cannot create an epoll set: " + std::string(std::strerror(errno)));
+    events_ = new QSocketNotifier(epoll_, QSocketNotifier::Read, this);
+    connect(events_, &QSocketNotifier::activated, this, [this] { onEvents(); });
+    expiry_.setSingleShot(true);
+    expiry_.setTimerType(Qt::PreciseTimer);
+    connect(&expiry_, &QTimer::timeout, this, [this] { closeExpired(); });
+}
+
+PageServer::~PageServer() {
+    close();
+    while (!connections_.empty()) closeConnection(connections_.front());
+    delete events_;
+    ::close(epoll_);
+}
+
+void PageServer::open(std::uint16_t port) {
+    setListenBacklogSize(listenBacklog);
+    if (!listen(QHostAddress::AnyIPv4, port)) throw NetworkError(listenFailure(port, serverError(), errorString()));
+}
+
+void PageServer::incomingConnection(qintptr descriptor) {
+    if (limits_.maxConnections > 0 && connections_.size() >= limits_.maxConnections)
+        closeConnection(connections_.front());
+    Connection& c = connections_.emplace_back();
+    c.fd = static_cast<int>(descriptor);
+    c.deadline = std::chrono::steady_clock::now() + limits_.idleTimeout;
+    c.self = std::prev(connections_.end());
+    armExpiry();
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.ptr = &c;
+    if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, c.fd, &event) != 0) {
+        closeConnection(c);
+        return;
+    }
+    onReadable(c);  // on loopback the request is often there already
+}
+
+void PageServer::onEvents() {
+    epoll_event events[64];
+    const int count = ::epoll_wait(epoll_, events, 64, 0);
+    for (int i = 0; i < count; ++i) onReadable(*static_cast<Connection*>(events[i].data.ptr));
+}
+
+void PageServer::onReadable(Connection& c) {
+    if (c.phase == Phase::sending) return flush(c);
+    if (c.phase == Phase::draining) return drain(c);
+    ssize_t n = ::recv(c.fd, buffer_.data(), buffer_.size(), MSG_DONTWAIT);
+    if (n < 0) {
+        if (!wouldBlock(errno)) closeConnection(c);
+        return;
+    }
+    if (static_cast<std::size_t>(n) < buffer_.size()) return answer(c, std::string_view(buffer_.data(), n));
+    std::string request(buffer_.data(), n);  // more than one chunk is waiting: take all of it
+    while ((n = ::recv(c.fd, buffer_.data(), buffer_.size(), MSG_DONTWAIT)) > 0) request.append(buffer_.data(), n);
+    answer(c, request);
+}
+
+void PageServer::answer(Connection& c, std::string_view request) {
+    std::optional<std::string> text;
+    try {
+        text = page_(request);
+    } catch (...) {
+        QMetaObject::invokeMethod(this, [this, error = std::current_exception()] { report_(error); }, Qt::QueuedConnection);
+    }
+    if (!text) {
+        c.phase = Phase::draining;  // unanswered: the client or the time limit ends it
+        return;
+    }
+    c.answer = std::move(*text);
+    flush(c);
+}
+
+void PageServer::flush(Connection& c) {
+    while (c.sent < c.answer.size()) {
+        const ssize_t n = ::send(c.fd, c.answer.data() + c.sent, c.answer.size() - c.sent, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n >= 0) {
+            c.sent += static_cast<std::size_t>(n);
+        } else if (errno == EINTR) {
+            continue;
+        } else if (wouldBlock(errno)) {
+            if (c.phase != Phase::sending) watch(c, EPOLLOUT, Phase::sending);
+            return;
+        } else {
+            return closeConnection(c);
+        }
+    }
+    std::string().swap(c.answer);
+    // Every byte is with the kernel: the FIN follows them. Closing now could
+    // turn a late request segment into a reset that cuts the page short, so
+    // the connection stays until the client closes its side.
+    ::shutdown(c.fd, SHUT_WR);
+    watch(c, EPOLLIN, Phase::draining);
+}
+
+void PageServer::drain(Connection& c) {
+    ssize_t n;
+    while ((n = ::recv(c.fd, buffer_.data(), buffer_.size(), MSG_DONTWAIT)) > 0) {
+    }
+    if (n == 0 || !wouldBlock(errno)) closeConnection(c);
+}
+
+void PageServer::watch(Connection& c, std::uint32_t events, Phase phase) {
+    const bool changed = (phase == Phase::sending) != (c.phase == Phase::sending);
+    c.phase = phase;
+    if (!changed) return;
+    epoll_event event{};
+    event.events = events;
+    event.data.ptr = &c;
+    if (::epoll_ctl(epoll_, EPOLL_CTL_MOD, c.fd, &event) != 0) closeConnection(c);
+}
+
+void PageServer::closeConnection(Connection& c) {
+    ::close(c.fd);  // also leaves the epoll set
+    connections_.erase(c.self);
+}
+
+void PageServer::closeExpired() {
+    const auto now = std::chrono::steady_clock::now();
+    while (!connections_.empty() && connections_.front().deadline <= now) closeConnection(connections_.front());
+    armExpiry();
+}
+
+void PageServer::armExpiry() {
+    if (connections_.empty() || expiry_.isActive()) return;
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(connections_.front().deadline -
+                                                                   std::chrono::steady_clock::now());
+    expiry_.start(std::max(wait, std::chrono::milliseconds(0)));
+}
+
+}  // namespace nembra

@@ -1,0 +1,88 @@
+// A TCP server that answers every connection with one page. The bytes that
+// have arrived at the first read event are handed, as one text, to the page
+// operation; its answer is sent in full, the sending side is shut, and the
+// connection closes once the client has closed its side. The server keeps no
+// request buffer: a request split over two segments is answered from the
+// first, the rest is read and dropped.
+//
+// Accepted connections are handled on their bare descriptors through one
+// epoll set, without a socket object each. A connection closes at the latest
+// `idleTimeout` after it was accepted, so clients that never send cannot use
+// up the descriptors, and at most `maxConnections` are open at once: the
+// oldest goes when another arrives.
+#pragma once
+
+#include <QTcpServer>
+#include <QTimer>
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QSocketNotifier;
+
+namespace nembra {
+
+struct PageServerLimits {
+    std::chrono::milliseconds idleTimeout{30000};
+    std::size_t maxConnections = 256;
+};
+
+// Gives the whole answer for a request text, or nothing when the request is
+// to go unanswered (its connection is left to the client and the time limit).
+using PageOperation = std::function<std::optional<std::string>(std::string_view request)>;
+// Told about an error that escaped the page operation; called from the event
+// loop after the read event, never inside it.
+using ErrorReport = std::function<void(std::exception_ptr)>;
+
+class PageServer : public QTcpServer {
+public:
+    PageServer(PageOperation page, ErrorReport report, PageServerLimits limits = {});
+    ~PageServer() override;
+
+    // Listens on every local IPv4 address with a backlog of 5. Throws
+    // NetworkError naming the port and the reason.
+    void open(std::uint16_t port);
+
+    std::size_t openConnections() const { return connections_.size(); }
+
+protected:
+    void incomingConnection(qintptr descriptor) override;
+
+private:
+    enum class Phase { awaiting, sending, draining };
+    struct Connection {
+        int fd = -1;
+        Phase phase = Phase::awaiting;
+        std::chrono::steady_clock::time_point deadline;
+        std::string answer;
+        std::size_t sent = 0;
+        std::list<Connection>::iterator self;
+    };
+
+    void onEvents();
+    void onReadable(Connection& c);
+    void answer(Connection& c, std::string_view request);
+    void flush(Connection& c);
+    void drain(Connection& c);
+    void watch(Connection& c, std::uint32_t events, Phase phase);
+    void closeConnection(Connection& c);
+    void closeExpired();
+    void armExpiry();
+
+    PageOperation page_;
+    ErrorReport report_;
+    PageServerLimits limits_;
+    int epoll_ = -1;
+    QSocketNotifier* events_ = nullptr;
+    QTimer expiry_;
+    std::list<Connection> connections_;  // in the order they were accepted
+    std::vector<char> buffer_;
+};
+
+}  // namespace nembra

@@ -1,0 +1,33 @@
+// The station's two web servers and their page operations: the thermometer
+// page and the camera page, each on the port of its setting.
+#pragma once
+
+#include <memory>
+
+#include "web/camera_responder.h"
+#include "web/page_server.h"
+#include "web/thermo_responder.h"
+
+namespace nembra {
+
+class Station;
+
+class WebInterface {
+public:
+    // Opens the thermometer port, then the camera port. Throws NetworkError
+    // when either cannot be opened.
+    explicit WebInterface(Station& station, PageServerLimits limits = {});
+    ~WebInterface();
+
+    PageServer& thermoServer() { return *thermoServer_; }
+    PageServer& cameraServer() { return *cameraServer_; }
+    const ThermoResponder& thermometer() const { return thermo_; }
+
+private:
+    ThermoResponder thermo_;
+    CameraResponder camera_;
+    std::unique_ptr<PageServer> thermoServer_;
+    std::unique_ptr<PageServer> cameraServer_;
+};
+
+}  // namespace nembra
