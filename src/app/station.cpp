@@ -5,6 +5,7 @@
 #include "app/clock.h"
 #include "app/hidc.h"
 #include "app/settings_file.h"
+#include "shell/voice_plugin.h"
 #include "publish/microblog.h"
 #include "publish/publishing.h"
 #include "weather/report.h"
@@ -33,6 +34,8 @@ void Station::start() {
     // Numbers are formatted without the process locale, so "." is the
     // decimal separator everywhere.
     ticker_.start(100ms, [this] { tick(); });
+    if (options_.gui)
+        hotKeys_ = registerHotKeys([this] { callVoicePlugin(state_.paths, state_.curTemp, 2, "tem"); });
 
     try {
         appObject_ = std::make_unique<HIDC>(*this);
@@ -83,6 +86,7 @@ void Station::displayRefresh() {
         &mainThread_,
         [this, text = degreesText(temp), hint = trayHintText(temp)] {
             if (appObject_) appObject_->showTemperature(text, hint);
+            if (options_.displayObserver) options_.displayObserver(text);
         },
         Qt::QueuedConnection);
 }

@@ -12,6 +12,8 @@
 #include "app/tick_schedule.h"
 #include "app/ticker.h"
 #include "devices/channel_matrix.h"
+#include "devices/hid_backend.h"
+#include "shell/hot_keys.h"
 
 namespace nembra {
 
@@ -21,6 +23,12 @@ class Microblog;
 struct StationOptions {
     AppPaths paths;
     bool gui = false;  // a display exists: tray, notice and hot keys are built
+    // The HID devices; without a factory the station runs as on a machine
+    // without HID support.
+    HidBackendFactory hidBackend;
+    // For tests: called on the main thread with the icon text (Windows-1251)
+    // each time the tick's display refresh hands it over.
+    std::function<void(const std::string& iconText)> displayObserver;
 };
 
 // The application object could not be built (a web port taken, say). The
@@ -50,6 +58,9 @@ public:
     // progress. Part of the shut-down; safe to call twice.
     void stopTicking();
 
+    // Releases the hot keys registered at start-up. Part of the shut-down.
+    void unregisterHotKeys() { hotKeys_.reset(); }
+
     StationState& state() { return state_; }
     ChannelMatrix& channels() { return channels_; }
     const StationOptions& options() const { return options_; }
@@ -67,6 +78,7 @@ private:
     TickSchedule schedule_;
     PublishWorker publisher_;
     Ticker ticker_;
+    std::unique_ptr<HotKeys> hotKeys_;  // with a display only
     std::unique_ptr<HIDC> appObject_;
     std::atomic<Microblog*> microblog_{nullptr};  // set by the start-up login
 };
