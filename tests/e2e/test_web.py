@@ -1,0 +1,125 @@
+"""The two web pages of the real station in headless Chromium, and a web
+port that is already taken."""
+
+import os
+import shutil
+import socket
+import subprocess
+import tempfile
+import time
+import unittest
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+from selenium.webdriver.support.ui import WebDriverWait
+
+from station import BUILD, Station, default_entries, free_port
+
+ARTIFACTS = os.path.join(BUILD, "tests", "artifacts")
+SCRIPTED = os.path.join(BUILD, "nembra-scripted")
+
+
+def start_browser(profile):
+    options = webdriver.ChromeOptions()
+    options.binary_location = "/usr/bin/chromium"
+    for flag in ("--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                 "--disable-dev-shm-usage", "--window-size=800,600", f"--user-data-dir={profile}"):
+        options.add_argument(flag)
+    return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+
+
+def fetch(port, request=b"GET / HTTP/1.0\r\n\r\n"):
+    with socket.create_connection(("127.0.0.1", port), timeout=10) as s:
+        s.sendall(request)
+        chunks = []
+        while chunk := s.recv(65536):
+            chunks.append(chunk)
+        return b"".join(chunks)
+
+
+class BrowserTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.profile = tempfile.mkdtemp(prefix="nembra-chromium-")
+        cls.browser = start_browser(cls.profile)
+        cls.browser.set_page_load_timeout(30)
+        os.makedirs(ARTIFACTS, exist_ok=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.quit()
+        shutil.rmtree(cls.profile, ignore_errors=True)
+
+    def wait_for(self, condition, timeout=20):
+        return WebDriverWait(self.browser, timeout).until(lambda _: condition())
+
+    def screenshot(self, name):
+        self.browser.save_screenshot(os.path.join(ARTIFACTS, name))
+
+
+class ThermometerPageTest(BrowserTest):
+    def test_page_renders_and_the_unit_switches_to_fahrenheit(self):
+        thermo, camera = free_port(), free_port()
+        with Station(default_entries(thermo, camera)) as station:
+            station.start().wait_port(thermo)
+            self.browser.get(f"http://127.0.0.1:{thermo}/")
+            self.assertEqual(self.browser.title, "USB-термометр | Украина, г.Вербовск, ольхи (р-н маг.Вереск)")
+            self.assertEqual(self.browser.find_element(By.TAG_NAME, "h1").text, "0°")
+            self.assertIn("датчик отсутствует", self.browser.find_element(By.TAG_NAME, "body").text)
+            self.screenshot("thermometer-celsius.png")
+
+            self.browser.find_element(By.CSS_SELECTOR, 'input[name="mode"][value="2"]').click()
+            self.browser.find_element(By.CSS_SELECTOR, 'input[type="submit"]').click()
+            self.wait_for(lambda: "mode=2" in self.browser.current_url)
+            self.wait_for(lambda: self.browser.find_element(By.TAG_NAME, "h1").text == "32.0°")
+            self.assertTrue(self.browser.find_element(
+                By.CSS_SELECTOR, 'input[name="mode"][value="2"]').is_selected())
+            self.screenshot("thermometer-fahrenheit.png")
+
+            # The unit is the station's, not the browser's: a bare request now gets Fahrenheit too.
+            self.assertIn("<h1>32.0\xb0</h1>".encode("latin-1"), fetch(thermo))
+            self.assertEqual(station.stop(), 0)
+
+
+class CameraPageTest(BrowserTest):
+    def submit_channel_3_on_without_hold(self, camera):
+        self.browser.get(f"http://127.0.0.1:{camera}/")
+        self.assertEqual(self.browser.title, "Управление WEB- камерой USB.HID | Dunmere")
+        self.browser.find_element(By.CSS_SELECTOR, 'input[name="ch3"][value="1"]').click()
+        self.browser.find_element(By.CSS_SELECTOR, 'input[name="sh3"][value="0"]').click()
+        self.browser.find_element(By.CSS_SELECTOR, 'input[type="submit"]').click()
+        self.wait_for(lambda: "ch3=1" in self.browser.current_url)
+
+    def test_the_form_switches_a_channel_and_saves_it(self):
+        thermo, camera = free_port(), free_port()
+        with Station(default_entries(thermo, camera)) as station:
+            station.start().wait_port(camera)
+            self.submit_channel_3_on_without_hold(camera)
+            # Built right after the outputs were sent: channel 3 still shows on.
+            self.assertTrue(self.browser.find_element(By.CSS_SELECTOR, 'input[name="ch3"][value="1"]').is_selected())
+            self.assertTrue(self.browser.find_element(By.CSS_SELECTOR, 'input[name="sh3"][value="0"]').is_selected())
+            self.screenshot("camera.png")
+            settings = station.read_file("settings.ini")
+            self.assertIn(b"\r\ncheckS=00010000\r\n", settings)
+            self.assertIn(b"\r\ncheckU=00000000\r\n", settings)
+            self.assertEqual(station.stop(), 0)
+
+
+class TakenPortTest(unittest.TestCase):
+    def test_a_taken_port_ends_start_up_with_one_line_and_exit_code_0(self):
+        with socket.socket() as holder:
+            holder.bind(("0.0.0.0", 0))
+            holder.listen()
+            taken = holder.getsockname()[1]
+            for thermo, camera in ((taken, free_port()), (free_port(), taken)):
+                with self.subTest(thermo=thermo, camera=camera), Station(default_entries(thermo, camera)) as station:
+                    self.assertEqual(station.start().wait(), 0)
+                    self.assertEqual(station.stderr.decode(),
+                                     f"nembra: not started: cannot listen on port {taken}: "
+                                     "The bound address is already in use\n")
+
+
+if __name__ == "__main__":
+    unittest.main()
