@@ -2,6 +2,7 @@
 port that is already taken."""
 
 import os
+import select
 import shutil
 import socket
 import subprocess
@@ -104,6 +105,41 @@ class CameraPageTest(BrowserTest):
             settings = station.read_file("settings.ini")
             self.assertIn(b"\r\ncheckS=00010000\r\n", settings)
             self.assertIn(b"\r\ncheckU=00000000\r\n", settings)
+            self.assertEqual(station.stop(), 0)
+
+
+def read_stderr_line(station, timeout=20):
+    ready, _, _ = select.select([station.proc.stderr], [], [], timeout)
+    if not ready:
+        raise AssertionError("nothing on standard error")
+    return station.proc.stderr.readline().decode()
+
+
+class CameraSaveFailureTest(unittest.TestCase):
+    def test_a_failed_save_is_reported_unanswered_and_the_states_stay(self):
+        thermo, camera = free_port(), free_port()
+        with Station(default_entries(thermo, camera)) as station:
+            station.start().wait_port(camera)
+            moved = station.folder + "-away"
+            os.rename(station.folder, moved)  # settings.ini can no longer be written
+            try:
+                with socket.create_connection(("127.0.0.1", camera), timeout=10) as client:
+                    client.sendall(b"GET /?ch3=1&sh3=1 HTTP/1.0\r\n\r\n")
+                    line = read_stderr_line(station)
+                    self.assertTrue(line.startswith("nembra: cannot create "), line)
+                    # The report comes after the request was handled: no answer, still open.
+                    client.setblocking(False)
+                    with self.assertRaises(BlockingIOError):
+                        client.recv(1)
+                # The station goes on serving.
+                self.assertIn(b"<h1>0\xb0</h1>", fetch(thermo))
+            finally:
+                os.rename(moved, station.folder)
+            # The new states stayed in memory: the next request saves and shows them.
+            page = fetch(camera)
+            self.assertIn(b'name="ch3" value="1" checked>3', page)
+            self.assertIn(b'name="sh3" value="1" checked>3', page)
+            self.assertIn(b"\r\ncheckS=00010000\r\ncheckU=00010000\r\n", station.read_file("settings.ini"))
             self.assertEqual(station.stop(), 0)
 
 
