@@ -28,6 +28,8 @@ from pyftpdlib.servers import FTPServer
 USER = "station"
 PASSWORD = "s3cret&p+ss=word"
 
+# Quiet: a handler of our own keeps pyftpdlib from installing its stderr log.
+logging.getLogger("pyftpdlib").addHandler(logging.NullHandler())
 logging.getLogger("pyftpdlib").setLevel(logging.CRITICAL)
 
 
