@@ -7,9 +7,11 @@ saw. StartupLogin covers the logins that end the program at once."""
 
 import contextlib
 import datetime
+import os
 import re
 import shutil
 import signal
+import subprocess
 import tempfile
 import time
 import unittest
@@ -78,6 +80,7 @@ class PublishingRounds(unittest.TestCase):
         cls.ftp_no_cnt = stack.enter_context(FakeFtp(with_cnt=False))
         cls.ftp_no_data = stack.enter_context(FakeFtp(mode="no_data"))
         cls.ftp_silent = stack.enter_context(FakeFtp(mode="silent"))
+        cls.ftp_old_report = stack.enter_context(FakeFtp())
 
         ca = certs["ca"]
         scenarios = {
@@ -90,8 +93,19 @@ class PublishingRounds(unittest.TestCase):
             "no_home": blog_entries(cls.no_home_blog.port, ca),
             "not_exactly_1": {**blog_entries(cls.unused_blog.port, ca, twitter="1 "), "FTP": "1 "},
             "silent": ftp_entries(cls.ftp_silent.port),
+            "unwritable_report": ftp_entries(cls.ftp_old_report.port),
         }
         cls.stations = {name: stack.enter_context(station_with(**s)) for name, s in scenarios.items()}
+
+        # A report file that cannot be rewritten (a running program: ETXTBSY,
+        # even for root) still goes out as it is.
+        busy = os.path.join(cls.stations["unwritable_report"].folder, "zpt.txt")
+        shutil.copy2("/usr/bin/sleep", busy)
+        with open(busy, "rb") as f:
+            cls.old_report = f.read()
+        sleeper = subprocess.Popen([busy, "300"])
+        stack.callback(sleeper.wait)
+        stack.callback(sleeper.kill)
         cls.started = time.monotonic()
         for station in cls.stations.values():
             station.start()
@@ -109,7 +123,8 @@ class PublishingRounds(unittest.TestCase):
                     and len(cls.blog_posts()) >= 2
                     and len(cls.ftp_refusing.seen("PASS")) >= 2
                     and len(cls.ftp_no_cnt.seen("STOR")) >= 2
-                    and len(cls.ftp_no_data.seen("STOR")) >= 2)
+                    and len(cls.ftp_no_data.seen("STOR")) >= 2
+                    and len(cls.ftp_old_report.seen("STOR")) >= 2)
         cls.two_rounds = wait_for(two_rounds, ROUND_TIMEOUT - (time.monotonic() - cls.started))
         # The report the second round wrote and uploaded (the third is 30 s away).
         cls.local_report = cls.stations["both"].read_file("zpt.txt")
@@ -177,6 +192,8 @@ class PublishingRounds(unittest.TestCase):
         for server in (self.ftp_refusing, self.ftp_no_cnt, self.ftp_no_data):
             self.assertIsNone(server.stored())
         self.assertEqual(self.ftp_no_data.uploads, [])
+        # The old report went out when the new one could not be written.
+        self.assertEqual(bytes(self.ftp_old_report.uploads[0]), self.old_report)
         # Down server and empty host: the report is still rewritten.
         for name in ("down", "no_host"):
             self.assertTrue(self.stations[name].read_file("zpt.txt").startswith(b"0\xb0\n" + LOCATION))
