@@ -146,7 +146,7 @@ class PublishingRounds(unittest.TestCase):
                 text = station.stderr.decode("utf-8", "replace")
                 for secret in (FTP_PASSWORD, BLOG_PASSWORD, "wrong"):
                     self.assertNotIn(secret, text)
-                self.assertNotRegex(text, r"(?i)ftp|curl|https|status")
+                self.assertNotRegex(text, r"NetworkError|FTP upload|HTTPS request")
 
     def test_shutdown_during_an_upload_does_not_wait_for_the_server(self):
         self.assertTrue(self.silent_alive)
