@@ -1,0 +1,167 @@
+"""The tray icon, its menu and the notice of the real program under Xvfb
+with trayer as the tray host."""
+
+import http.client
+import os
+import signal
+import unittest
+
+from station import Station, default_entries, free_port
+from test_shell_x11 import (XDesktop, expected_icon, read_calls, recording_plugin_into, temp_log,
+                            wait_for)
+
+NOTICE_COLOR = (166, 202, 240)
+NOTICE_ALPHA = 200 / 255
+
+
+class ShellSession:
+    """One station with the recording plug-in on a desktop of its own."""
+
+    def __init__(self, desktop):
+        self.desktop = desktop
+        self.log = temp_log()
+        self.thermo_port = free_port()
+        self.station = Station(default_entries(self.thermo_port, free_port()), env=desktop.env)
+        self.station.env.update(recording_plugin_into(self.station.folder, self.log))
+
+    def __enter__(self):
+        self.station.__enter__()
+        self.station.start()
+        self.station.wait_port(self.thermo_port)
+        self.icon = wait_for("the tray icon", self.find_icon)
+        return self
+
+    def __exit__(self, *exc):
+        self.station.__exit__(*exc)
+        if os.path.exists(self.log):
+            os.unlink(self.log)
+
+    def find_icon(self):
+        for window in self.desktop.window_ids('"nembra": ("nembra"'):
+            info = self.desktop.info(window)
+            if info and info["viewable"] and info["width"] == 22:
+                return info
+        return None
+
+    def icon_pixels(self, shot=None):
+        shot = shot or self.desktop.screenshot()
+        return shot.block(self.icon["x"] + 3, self.icon["y"] + 2, 16, 16)
+
+    def click_icon(self, button=1, repeat=1):
+        self.desktop.click(self.icon["x"] + 11, self.icon["y"] + 10, button, repeat)
+
+    def notice(self):
+        """The notice's geometry while it is on screen, else None."""
+        for window in self.desktop.window_ids('"usb"'):
+            info = self.desktop.info(window)
+            if info and info["viewable"]:
+                return info
+        return None
+
+    def calls(self):
+        return read_calls(self.log)
+
+    def watch_notice_until_gone(self):
+        """Follows one notice from its appearance to its end and checks on the
+        way that the plug-in is not called while it is on screen. Returns the
+        geometries seen."""
+        wait_for("the notice", self.notice)
+        seen = []
+        while True:
+            calls = self.calls()  # first the log, then the window: race-free
+            info = self.notice()
+            if info is None:
+                return seen
+            self.test.assertEqual(calls, [], "the plug-in ran while the notice was on screen")
+            seen.append(info)
+
+
+def close_to(color, expected, tolerance=3):
+    return all(abs(a - b) <= tolerance for a, b in zip(color, expected))
+
+
+class TrayTest(unittest.TestCase):
+    def session(self, desktop):
+        s = ShellSession(desktop)
+        s.test = self
+        return s
+
+    def test_icon_shows_a_white_x_then_the_temperature(self):
+        with XDesktop() as desktop, self.session(desktop) as s:
+            x, zero = expected_icon("X"), expected_icon("0°")
+            # The X stands until the first display refresh, 1.1 s after start;
+            # the process is held while the screen is read.
+            seen = []
+            while not seen or seen[-1] != zero:
+                s.station.proc.send_signal(signal.SIGSTOP)
+                try:
+                    pixels = s.icon_pixels()
+                finally:
+                    s.station.proc.send_signal(signal.SIGCONT)
+                if pixels in (x, zero) and (not seen or seen[-1] != pixels):
+                    seen.append(pixels)
+            self.assertEqual(seen, [x, zero])
+
+    def test_click_shows_the_notice_then_calls_the_plugin_once(self):
+        with XDesktop(compositor=True) as desktop, self.session(desktop) as s:
+            s.click_icon(repeat=2)  # a double click counts once
+            wait_for("the notice", s.notice)
+            # Mid-hold the notice sits at the bottom right, above nothing.
+            held = wait_for("the notice at rest", lambda: (lambda i: i if i and i["x"] == 1024 - 250 else None)(s.notice()))
+            shot = desktop.screenshot()
+            self.assertEqual((held["y"], held["width"], held["height"]), (768 - 80, 250, 80))
+            self.assertIsNotNone(s.notice(), "the screenshot was taken during the hold")
+            corner = (held["x"] + 3, held["y"] + 77)  # below the text
+            inside = shot.pixel(*corner)
+            # The web pages answer while the notice is on screen.
+            conn = http.client.HTTPConnection("127.0.0.1", s.thermo_port, timeout=30)
+            conn.request("GET", "/")
+            self.assertEqual(conn.getresponse().status, 200)
+            conn.close()
+            self.assertIsNotNone(s.notice(), "the page came while the notice was still there")
+            self.assertEqual(s.calls(), [])
+
+            s.watch_notice_until_gone()
+            wait_for("the plug-in call", s.calls)
+            # Whatever lies under the notice, it shows through at 200/255.
+            under = desktop.screenshot().pixel(*corner)
+            blend = tuple(round(c * NOTICE_ALPHA + u * (1 - NOTICE_ALPHA)) for c, u in zip(NOTICE_COLOR, under))
+            self.assertTrue(close_to(inside, blend), f"{inside} is not {blend} (under it {under})")
+
+            # The hot key as a marker: by the time its call is in, a second
+            # notice from the double click would be on screen.
+            desktop.key("super+1")
+            wait_for("the hot key's call", lambda: len(s.calls()) == 2)
+            self.assertIsNone(s.notice())
+            self.assertEqual(s.calls(), [(0, 2), (0, 2)])
+
+    def test_menu_about_and_exit(self):
+        with XDesktop() as desktop, self.session(desktop) as s:
+            before = set(desktop.window_ids('"nembra"'))
+            s.click_icon(button=3)
+            menu = wait_for("the menu", lambda: self.new_viewable(desktop, before))
+            self.assertGreater(menu["height"], 40)
+            desktop.key("Down", "Down", "Return")  # About (the separator is skipped)
+            balloon = wait_for("the About balloon", lambda: self.new_viewable(desktop, before))
+            # It partly covers the icon; a click on it closes it.
+            desktop.click(balloon["x"] + 20, balloon["y"] + balloon["height"] - 20)
+            wait_for("the balloon to close", lambda: not self.new_viewable(desktop, before))
+
+            s.click_icon(button=3)
+            wait_for("the menu", lambda: self.new_viewable(desktop, before))
+            desktop.key("Up", "Return")  # Exit, the last item
+            self.assertEqual(s.station.wait(timeout=30), 0, s.station.stderr)
+            self.assertIsNone(s.find_icon())
+            self.assertNotIn('"nembra"', desktop.tree())
+
+    @staticmethod
+    def new_viewable(desktop, before):
+        for window in set(desktop.window_ids('"nembra"')) - before:
+            info = desktop.info(window)
+            if info and info["viewable"]:
+                return info
+        return None
+
+
+if __name__ == "__main__":
+    unittest.main()
