@@ -6,7 +6,7 @@ import os
 import signal
 import unittest
 
-from station import Station, default_entries, free_port
+from station import ScriptedStation, Station, default_entries, free_port
 from test_shell_x11 import (XDesktop, expected_icon, read_calls, recording_plugin_into, temp_log,
                             wait_for)
 
@@ -17,11 +17,17 @@ NOTICE_ALPHA = 200 / 255
 class ShellSession:
     """One station with the recording plug-in on a desktop of its own."""
 
-    def __init__(self, desktop):
+    def __init__(self, desktop, devices=None):
+        """devices: plug commands for the scripted HID bus; None runs the
+        real binary on hidapi."""
         self.desktop = desktop
         self.log = temp_log()
         self.thermo_port = free_port()
-        self.station = Station(default_entries(self.thermo_port, free_port()), env=desktop.env)
+        entries = default_entries(self.thermo_port, free_port())
+        if devices is None:
+            self.station = Station(entries, env=desktop.env)
+        else:
+            self.station = ScriptedStation(entries, devices=devices, env=desktop.env)
         self.station.env.update(recording_plugin_into(self.station.folder, self.log))
 
     def __enter__(self):
@@ -81,8 +87,8 @@ def close_to(color, expected, tolerance=3):
 
 
 class TrayTest(unittest.TestCase):
-    def session(self, desktop):
-        s = ShellSession(desktop)
+    def session(self, desktop, devices=None):
+        s = ShellSession(desktop, devices)
         s.test = self
         return s
 
@@ -101,6 +107,25 @@ class TrayTest(unittest.TestCase):
                 if pixels in (x, zero) and (not seen or seen[-1] != pixels):
                     seen.append(pixels)
             self.assertEqual(seen, [x, zero])
+
+            # A new tray host gets the icon again, with its last picture.
+            desktop.restart_tray()
+            s.icon = wait_for("the icon in the new tray", s.find_icon)
+            wait_for("its picture", lambda: s.icon_pixels() == zero)
+
+    def test_reading_on_the_icon_and_the_removal_balloon_over_it(self):
+        thermometer = ScriptedStation.plug_command("thermo", 0x0000, 0x0003, "Термометр", "T-1")
+        with XDesktop() as desktop, self.session(desktop, [thermometer]) as s:
+            minus_five = expected_icon("-5°")
+            s.station.report("thermo", [0x00, 0x0E, 0x01])  # -5 °C
+            wait_for("-5° on the icon", lambda: s.icon_pixels() == minus_five)
+            before = set(desktop.window_ids('"nembra"'))
+            s.station.unplug("thermo")
+            balloon = wait_for("the removal balloon", lambda: self.new_viewable(desktop, before))
+            # Over the icon, at the top right of the screen, below the tray.
+            self.assertGreater(balloon["x"] + balloon["width"], s.icon["x"])
+            self.assertLess(balloon["y"], s.icon["y"] + 60)
+            self.assertEqual(s.station.stop(), 0)
 
     def test_click_shows_the_notice_then_calls_the_plugin_once(self):
         with XDesktop(compositor=True) as desktop, self.session(desktop) as s:

@@ -52,13 +52,23 @@ class XDesktop:
                     if k not in ("DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY", "XAUTHORITY")}
         self.env["DISPLAY"] = self.display
         self.env["QT_QPA_PLATFORM"] = "xcb"
-        self.start_peer(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
-                         "--height", "22", "--SetDockType", "true", "--expand", "true",
-                         "--transparent", "false"])
-        wait_for("trayer", lambda: self.window_ids("panel"))
+        self.start_tray()
         if self.compositor:
             self.start_peer(["xcompmgr", "-n"])
         return self
+
+    def start_tray(self):
+        self.tray = self.start_peer(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
+                                     "--height", "22", "--SetDockType", "true", "--expand", "true",
+                                     "--transparent", "false"])
+        wait_for("trayer", lambda: self.window_ids('"panel"'))
+
+    def restart_tray(self):
+        """The tray host goes and a new one comes, as when a panel restarts."""
+        self.tray.terminate()
+        self.tray.wait(10)
+        wait_for("trayer to go", lambda: not self.window_ids('"panel"'))
+        self.start_tray()
 
     def start_peer(self, argv):
         proc = subprocess.Popen(argv, env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
