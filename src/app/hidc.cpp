@@ -5,6 +5,8 @@
 #include "app/clock.h"
 #include "app/cp1251.h"
 #include "app/station.h"
+#include "devices/device_handlers.h"
+#include "devices/hid_controller.h"
 #include "shell/notice_window.h"
 #include "shell/tray_icon.h"
 #include "shell/voice_plugin.h"
@@ -18,6 +20,17 @@ namespace nembra {
 HIDC::HIDC(Station& station) : station_(station) {
     // Construction order: the HID controller, the thermometer server, the
     // camera server, the notice window, the tray menu and icon, the HTTP client.
+    // The controller's first pass runs when its device-change handler is
+    // attached: the devices present now are found and the module is written.
+    const HidBackendFactory& hidBackend = station_.options().hidBackend;
+    hidController_ = std::make_unique<HidController>(hidBackend ? hidBackend() : nullptr);
+    deviceHandlers_ = std::make_unique<DeviceHandlers>(
+        station_.state(), station_.channels(), *hidController_,
+        [this](std::int16_t kind, const std::string& text, const std::string& title) {
+            trayBalloon(kind, text, title);
+        });
+    deviceHandlers_->attach();
+
     web_ = std::make_unique<WebInterface>(station_);
     if (station_.options().gui) {
         splashInit();
@@ -37,6 +50,9 @@ HIDC::HIDC(Station& station) : station_(station) {
 HIDC::~HIDC() {
     // The tick and the publishing round finish before anything they use goes.
     station_.stopTicking();
+    // Every device reader stops; nothing writes to the module any more.
+    deviceHandlers_.reset();
+    hidController_.reset();
     web_.reset();
     station_.unregisterHotKeys();
     trayIcon_.reset();

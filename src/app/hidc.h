@@ -13,6 +13,8 @@
 namespace nembra {
 
 class Station;
+class HidController;
+class DeviceHandlers;
 class WebInterface;
 class HttpClient;
 class Microblog;
@@ -53,6 +55,8 @@ private:
     void splashInit();
 
     Station& station_;
+    std::unique_ptr<HidController> hidController_;
+    std::unique_ptr<DeviceHandlers> deviceHandlers_;  // the OnEnumerate ... OnDeviceUnplug handlers
     std::unique_ptr<WebInterface> web_;  // thermoServer and cameraServer
     std::unique_ptr<HttpClient> httpClient_;
     std::unique_ptr<Microblog> microblog_;

@@ -22,7 +22,7 @@ bool hasDisplay() {
     return set("DISPLAY") || set("WAYLAND_DISPLAY");
 }
 
-int runStation(int argc, char** argv) {
+int runStation(int argc, char** argv, const StationWiring& wiring) {
     // Once, before any thread of the station starts.
     curl_global_init(CURL_GLOBAL_DEFAULT);
     const bool gui = hasDisplay();
@@ -34,8 +34,12 @@ int runStation(int argc, char** argv) {
     app->setQuitLockEnabled(false);
 
     try {
-        Station station(StationOptions{AppPaths::ofExecutable(), gui});
+        StationOptions options{AppPaths::ofExecutable(), gui};
+        options.hidBackend = wiring.hidBackend;
+        options.displayObserver = wiring.displayObserver;
+        Station station(std::move(options));
         station.start();
+        if (wiring.started) wiring.started(station);
         StopSignals stopSignals([&station] { station.shutdown(); });
         return app->exec();
     } catch (const ConstructionFailed& e) {

@@ -31,14 +31,16 @@ void HidReader::run() {
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, nullptr);
 
-    std::vector<std::uint8_t> buffer(kMaxReportSize);
+    std::vector<std::uint8_t> buffer(kMaxReportSize);  // cleared before each read
+    std::size_t used = 0;                              // bytes not cleared since
     for (;;) {
         {
             std::lock_guard guard(shared_->mutex);
             if (shared_->stopping) return;
         }
-        std::memset(buffer.data(), 0, buffer.size());
+        std::memset(buffer.data(), 0, used);
         const int n = link_.read(buffer.data(), buffer.size(), kStepMs);
+        used = n > 0 ? std::size_t(n) : 0;
         if (n < 0) {
             if (lost_) lost_();
             return;

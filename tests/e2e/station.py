@@ -9,7 +9,9 @@ import signal
 import socket
 import subprocess
 import tempfile
+import threading
 import time
+import urllib.parse
 
 BUILD = os.environ.get("NEMBRA_BUILD", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
 
@@ -102,3 +104,113 @@ class Station:
             self.proc.kill()
             self.proc.communicate()
         shutil.rmtree(self.folder, ignore_errors=True)
+
+
+class ScriptedStation(Station):
+    """nembra-scripted: the real station on a scripted HID bus. The test plugs
+    devices in and out, sends input reports and reads every output report.
+
+    Line protocol (tests/devices/scripted_main.cpp has it in full). Commands:
+      plug NAME VID PID [PRODUCT [SERIAL]]   (hex IDs, percent-encoded strings)
+      plug-locked NAME VID PID [...]        (listed, but cannot be opened)
+      unplug NAME
+      report NAME XX XX ...                 (report ID first)
+      status
+    Lines the station prints: "ready", "out NAME XX XX ...", "tray TEXT",
+    "status SENSOR<TAB>MODULE", "error TEXT".
+
+    `devices`: plug commands run before start-up (plug_command() builds
+    them), so those devices are present when the station starts. stdout and
+    stderr are read on threads into self.lines and self.errors."""
+
+    def __init__(self, entries=None, devices=(), **kwargs):
+        super().__init__(entries, binary="nembra-scripted", **kwargs)
+        self.devices = list(devices)
+        self.lines = []
+        self.errors = []
+        self._changed = threading.Condition()
+        self._readers = []
+
+    @staticmethod
+    def plug_command(name, vid, pid, product="", serial="", locked=False):
+        quote = lambda text: urllib.parse.quote(text, safe="")
+        return f"{'plug-locked' if locked else 'plug'} {name} {vid:04X} {pid:04X} {quote(product)} {quote(serial)}"
+
+    def start(self, cwd="/"):
+        self.proc = subprocess.Popen([self.exe, *self.devices], cwd=cwd, env=self.env,
+                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE)
+        for stream, into in ((self.proc.stdout, self.lines), (self.proc.stderr, self.errors)):
+            reader = threading.Thread(target=self._read, args=(stream, into), daemon=True)
+            reader.start()
+            self._readers.append(reader)
+        return self
+
+    def _read(self, stream, into):
+        for raw in stream:
+            with self._changed:
+                into.append(raw.decode("utf-8", "replace").rstrip("\n"))
+                self._changed.notify_all()
+
+    def send(self, line):
+        self.proc.stdin.write((line + "\n").encode("utf-8"))
+        self.proc.stdin.flush()
+
+    def plug(self, name, vid, pid, product="", serial="", locked=False):
+        self.send(self.plug_command(name, vid, pid, product, serial, locked))
+
+    def unplug(self, name):
+        self.send(f"unplug {name}")
+
+    def report(self, name, data):
+        self.send(f"report {name} " + " ".join(f"{b:02X}" for b in data))
+
+    def wait_line(self, match, start=0, timeout=10.0):
+        """The first line at index `start` or later that equals `match` (a
+        text) or satisfies it (a function). Returns (index, line)."""
+        test = match if callable(match) else (lambda line: line == match)
+        deadline = time.monotonic() + timeout
+        with self._changed:
+            while True:
+                for i in range(start, len(self.lines)):
+                    if test(self.lines[i]):
+                        return i, self.lines[i]
+                left = deadline - time.monotonic()
+                if left <= 0 or (self.proc.poll() is not None and not any(r.is_alive() for r in self._readers)):
+                    raise AssertionError(f"no line {match!r} after {start}: {self.lines[start:]!r}, "
+                                         f"stderr {self.errors!r}")
+                self._changed.wait(min(left, 0.2))
+
+    def mark(self):
+        """The index the next line will have."""
+        with self._changed:
+            return len(self.lines)
+
+    def wait_ready(self, timeout=10.0):
+        return self.wait_line("ready", timeout=timeout)
+
+    def status(self):
+        """(sensorStatus, moduleStatus) as the station holds them now."""
+        start = self.mark()
+        self.send("status")
+        _, line = self.wait_line(lambda l: l.startswith("status "), start)
+        sensor, module = line[len("status "):].split("\t")
+        return sensor, module
+
+    def outputs(self, name=None):
+        """Every output report written so far, as bytes, to one device or any."""
+        with self._changed:
+            found = [line.split(" ") for line in self.lines if line.startswith("out ")]
+        return [bytes(int(b, 16) for b in f[2:]) for f in found if name is None or f[1] == name]
+
+    def wait(self, timeout=10.0):
+        if self.proc.stdin and not self.proc.stdin.closed:
+            self.proc.stdin.close()
+        self.proc.wait(timeout)
+        for reader in self._readers:
+            reader.join(timeout)
+        self.proc.stdout.close()
+        self.proc.stderr.close()
+        self.stdout = "\n".join(self.lines).encode("utf-8")
+        self.stderr = "\n".join(self.errors).encode("utf-8")
+        return self.proc.returncode

@@ -1,0 +1,5 @@
+#!/bin/sh
+# The HID layer: report-to-curTemp latency over 10,000 reports, and the CPU
+# cost of idle readers (10 s each for 8 readers).
+set -eu
+"${1:-build}/bench_hid" 10000 10 8

@@ -1,0 +1,213 @@
+// nembra-scripted: the station with a scripted HID bus in place of hidapi,
+// for end-to-end tests only (never installed). Everything else is the real
+// station: settings beside the executable, tick, web servers, shut-down on
+// SIGTERM.
+//
+// Line protocol, UTF-8, one line a message, fields separated by single
+// spaces (an empty field is nothing between two spaces).
+//
+// Commands, as arguments (each argument one command, run before start-up, so
+// those devices are present when the station starts) or on standard input
+// (run on the main thread once the station is up):
+//   plug NAME VID PID [PRODUCT [SERIAL]]
+//                        plugs a device in; VID and PID in hex; PRODUCT and
+//                        SERIAL percent-encoded, absent or empty for none
+//   plug-locked NAME VID PID [PRODUCT [SERIAL]]
+//                        the same, but the device cannot be opened
+//   unplug NAME          unplugs it
+//   report NAME XX XX... one input report, report ID first, bytes in hex
+//   status               asks for the two status texts
+//
+// Lines on standard output, each flushed as soon as written:
+//   ready                start-up is done, standard input is read from now on
+//   out NAME XX XX...    an output report written to a device, bytes in hex
+//   tray TEXT            the icon text of a display refresh (every 1.1 s)
+//   status SENSOR<TAB>MODULE
+//   error TEXT           a command that was not understood or could not be done
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <cstdio>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/cp1251.h"
+#include "app/run_station.h"
+#include "app/station.h"
+#include "devices/scripted_backend.h"
+
+using namespace nembra;
+
+namespace {
+
+// Standard output is written from the main thread and from the tick's thread.
+class Output {
+public:
+    void line(const std::string& text) {
+        std::lock_guard guard(mutex_);
+        std::fputs(text.c_str(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    }
+
+private:
+    std::mutex mutex_;
+};
+
+std::vector<std::string> splitFields(const std::string& line) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t space = line.find(' ', start);
+        fields.push_back(line.substr(start, space - start));
+        if (space == std::string::npos) return fields;
+        start = space + 1;
+    }
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+unsigned long parseHex(const std::string& text, unsigned long max) {
+    if (text.empty() || text.size() > 8) throw std::invalid_argument("bad hex number '" + text + "'");
+    unsigned long value = 0;
+    for (char c : text) {
+        const int digit = hexValue(c);
+        if (digit < 0) throw std::invalid_argument("bad hex number '" + text + "'");
+        value = value * 16 + unsigned(digit);
+    }
+    if (value > max) throw std::invalid_argument("out of range: '" + text + "'");
+    return value;
+}
+
+std::string percentDecode(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
+            out += char(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+std::u16string utf8ToUtf16(const std::string& utf8) {
+    std::u16string out;
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        const char32_t cp = detail::decodeUtf8(utf8.data(), utf8.size(), i);
+        if (cp == 0xFFFFFFFF) {
+            out += u'?';
+        } else if (cp > 0xFFFF) {
+            out += char16_t(0xD800 + ((cp - 0x10000) >> 10));
+            out += char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            out += char16_t(cp);
+        }
+    }
+    return out;
+}
+
+std::string hexBytes(const std::vector<std::uint8_t>& bytes) {
+    std::string out;
+    char byte[4];
+    for (std::uint8_t b : bytes) {
+        std::snprintf(byte, sizeof byte, out.empty() ? "%02X" : " %02X", unsigned(b));
+        out += byte;
+    }
+    return out;
+}
+
+class Script {
+public:
+    Script(ScriptedHidBus& bus, Output& out) : bus_(bus), out_(out) {}
+
+    void setStation(Station* station) { station_ = station; }
+
+    void run(const std::string& line) {
+        try {
+            execute(splitFields(line));
+        } catch (const std::exception& e) {
+            out_.line("error " + std::string(e.what()) + ": " + line);
+        }
+    }
+
+private:
+    void execute(const std::vector<std::string>& f) {
+        const std::string& verb = f[0];
+        if ((verb == "plug" || verb == "plug-locked") && f.size() >= 4 && f.size() <= 6) {
+            const auto vid = std::uint16_t(parseHex(f[2], 0xFFFF));
+            const auto pid = std::uint16_t(parseHex(f[3], 0xFFFF));
+            const auto product = f.size() > 4 ? utf8ToUtf16(percentDecode(f[4])) : std::u16string();
+            const auto serial = f.size() > 5 ? utf8ToUtf16(percentDecode(f[5])) : std::u16string();
+            if (!bus_.plug(f[1], vid, pid, product, serial, verb == "plug"))
+                throw std::invalid_argument("name in use");
+        } else if (verb == "unplug" && f.size() == 2) {
+            if (!bus_.unplug(f[1])) throw std::invalid_argument("no such device");
+        } else if (verb == "report" && f.size() >= 3) {
+            std::vector<std::uint8_t> report;
+            for (std::size_t i = 2; i < f.size(); ++i) report.push_back(std::uint8_t(parseHex(f[i], 0xFF)));
+            if (!bus_.sendReport(f[1], std::move(report))) throw std::invalid_argument("no such device");
+        } else if (verb == "status" && f.size() == 1 && station_) {
+            const StationState& state = station_->state();
+            out_.line("status " + cp1251ToUtf8(state.sensorStatus) + "\t" + cp1251ToUtf8(state.moduleStatus));
+        } else {
+            throw std::invalid_argument("not understood");
+        }
+    }
+
+    ScriptedHidBus& bus_;
+    Output& out_;
+    Station* station_ = nullptr;
+};
+
+// Reads standard input on the main thread's event loop, line by line.
+void readCommands(Script& script) {
+    auto* notifier = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, QCoreApplication::instance());
+    auto pending = std::make_shared<std::string>();
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier, pending, &script] {
+        char buffer[4096];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) {
+            notifier->setEnabled(false);  // end of input: the station runs on
+            return;
+        }
+        pending->append(buffer, std::size_t(n));
+        std::size_t end;
+        while ((end = pending->find('\n')) != std::string::npos) {
+            std::string line = pending->substr(0, end);
+            pending->erase(0, end + 1);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (!line.empty()) script.run(line);
+        }
+    });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Output out;
+    ScriptedHidBus bus;
+    bus.setWriteObserver([&out](const ScriptedHidBus::Write& w) { out.line("out " + w.name + " " + hexBytes(w.report)); });
+    Script script(bus, out);
+    for (int i = 1; i < argc; ++i) script.run(argv[i]);
+
+    StationWiring wiring;
+    wiring.hidBackend = [&bus] { return bus.backend(); };
+    wiring.displayObserver = [&out](const std::string& text) { out.line("tray " + cp1251ToUtf8(text)); };
+    wiring.started = [&](Station& station) {
+        script.setStation(&station);
+        readCommands(script);
+        out.line("ready");
+    };
+    return runStation(1, argv, wiring);
+}

@@ -1,0 +1,84 @@
+"""The USB devices end to end: the station on a scripted HID bus, and the
+shipped binary on hidapi on a machine without the devices."""
+
+import time
+import unittest
+
+from station import ScriptedStation, Station, default_entries, free_port
+
+THERMO = (0x0000, 0x0003)
+MODULE = (0x0207, 0x2010)
+
+
+def entries(**overrides):
+    return default_entries(free_port(), free_port(), **overrides)
+
+
+class ScriptedDevicesTest(unittest.TestCase):
+    def test_thermometer_reports_reach_the_icon_and_its_unplugging_is_reported(self):
+        devices = [ScriptedStation.plug_command("thermo", *THERMO, "Термометр", "T-1")]
+        with ScriptedStation(entries(), devices=devices) as station:
+            station.start()
+            station.wait_ready()
+            self.assertEqual(station.status(), ("датчик активен", "Varkel отсутствует"))
+
+            for data, shown in (([0x00, 0x27, 0x01], "20°"), ([0x00, 0x11, 0x01], "-2°"),
+                                ([0x00, 0xFF, 0xFF, 0xFF, 0xFF], "-276°")):
+                start = station.mark()
+                station.report("thermo", data)
+                station.wait_line(f"tray {shown}", start)
+
+            station.unplug("thermo")
+            start = station.mark()
+            # Found at start and never described while attached: named by its IDs.
+            self.assertEqual(station.status(), ("удален HID: VID=0000 PID=0003",) * 2)
+            station.wait_line("tray 0°", start)
+
+            # Plugged in again: an arrival, described, then found again.
+            station.plug("thermo", *THERMO, "Термометр", "T-1")
+            self.assertEqual(station.status(), ("датчик активен", "включен HID: Термометр (Serial=T-1)"))
+            start = station.mark()
+            station.report("thermo", [0x00, 0x2C, 0x01])
+            station.wait_line("tray 25°", start)
+
+            self.assertEqual(station.stop(), 0)
+            self.assertEqual(station.outputs(), [])  # no module: nothing written
+            self.assertNotIn("error", " ".join(station.lines))
+            self.assertNotIn("cannot open", station.stderr.decode())
+
+    def test_module_outputs_and_a_thermometer_that_cannot_be_opened(self):
+        devices = [ScriptedStation.plug_command("thermo", *THERMO, locked=True),
+                   ScriptedStation.plug_command("module", *MODULE, "Varkel")]
+        with ScriptedStation(entries(checkS="10000001", checkU="10000000"), devices=devices) as station:
+            station.start()
+            station.wait_ready()
+            station.wait_line("out module 00 01")  # the release after the applies
+            self.assertEqual(station.outputs("module")[0], bytes([0x00, 0x81]))
+            self.assertEqual(station.status(), ("датчик активен", "Varkel активен"))
+
+            # Every pass re-sends the outputs; the locked device is reported once.
+            written = len(station.outputs("module"))
+            station.plug("mouse", 0x046D, 0xC077, "USB Optical Mouse")
+            station.unplug("mouse")
+            self.assertEqual(station.status(), ("датчик активен", "Varkel активен"))
+            self.assertGreaterEqual(len(station.outputs("module")), written + 2)
+
+            self.assertEqual(station.stop(), 0)
+            warnings = [line for line in station.errors if "cannot open" in line]
+            self.assertEqual(len(warnings), 1, station.errors)
+            self.assertIn("scripted:thermo", warnings[0])
+            self.assertIn("packaging/udev", warnings[0])
+
+
+class HidapiStationTest(unittest.TestCase):
+    def test_starts_without_devices_runs_and_stops_on_sigterm(self):
+        with Station(entries()) as station:
+            station.start()
+            time.sleep(2.5)  # a few display refreshes and the forced device pass
+            self.assertIsNone(station.proc.poll(), station.proc.stderr)
+            self.assertEqual(station.stop(), 0)
+            self.assertNotIn("cannot open", station.stderr.decode())
+
+
+if __name__ == "__main__":
+    unittest.main()
