@@ -67,6 +67,15 @@ std::string HttpClient::perform(const std::string& url, const std::string* form,
     curl_easy_setopt(curl_, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &response);
     curl::watchCancelFlag(curl_, cancelled);
+    // The handle outlives this call; nothing of it may point here afterwards.
+    struct Detach {
+        CURL* curl;
+        ~Detach() {
+            curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+            curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
+            curl::watchCancelFlag(curl, nullptr);
+        }
+    } detach{curl_};
 
     std::string current = url;
     for (int followed = 0;; ++followed) {
@@ -84,10 +93,8 @@ std::string HttpClient::perform(const std::string& url, const std::string* form,
         response.clear();
 
         const CURLcode code = curl_easy_perform(curl_);
-        if (code != CURLE_OK) {
-            curl_easy_setopt(curl_, CURLOPT_ERRORBUFFER, nullptr);
+        if (code != CURLE_OK)
             throw NetworkError(curl::describe("HTTPS request to " + withoutQuery(current), code, errorBuffer));
-        }
 
         long status = 0;
         char* location = nullptr;
@@ -102,14 +109,10 @@ std::string HttpClient::perform(const std::string& url, const std::string* form,
             form = nullptr;  // the follow-up is a GET
             continue;
         }
-        if (status < 200 || status > 299) {
-            curl_easy_setopt(curl_, CURLOPT_ERRORBUFFER, nullptr);
+        if (status < 200 || status > 299)
             throw NetworkError("HTTPS request to " + withoutQuery(current) + ": status " + std::to_string(status));
-        }
         break;
     }
-    curl_easy_setopt(curl_, CURLOPT_ERRORBUFFER, nullptr);
-    curl_easy_setopt(curl_, CURLOPT_WRITEDATA, nullptr);
     return response;
 }
 
