@@ -9,7 +9,7 @@ namespace nembra {
 
 QFont trayIconFont() {
     QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(9);  // 7 pt at 96 dpi, rounded as the original's font height
+    font.setPixelSize(9);  // 7 pt at 96 dpi, rounded to whole pixels
     font.setStyleStrategy(QFont::PreferMatch);
     return font;
 }

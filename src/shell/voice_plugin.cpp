@@ -6,7 +6,8 @@
 namespace nembra {
 
 bool callVoicePluginAt(const std::filesystem::path& path, std::int32_t value, std::int32_t mode) {
-    if (!std::filesystem::is_regular_file(path)) return false;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return false;
     QLibrary library(QString::fromStdString(path.string()));
     if (!library.load()) return false;
     const auto key = reinterpret_cast<VoicePluginKey>(library.resolve("key"));

@@ -123,7 +123,7 @@ TEST(TrayMenu, MissingCaptionGivesAnEmptyItemThatStillWorks) {
     EXPECT_EQ(clicked, 0);
 }
 
-TEST(NoticeWindow, PanelLooksAsSpecifiedAndQueuedShowsRunInTurn) {
+TEST(NoticeWindow, PanelLookAndQueuedShowsInTurn) {
     NoticeWindow notice;
     QWidget& panel = notice.panel();
     EXPECT_EQ(panel.size(), QSize(250, 80));
