@@ -43,7 +43,7 @@ HIDC::HIDC(Station& station) : station_(station) {
     // Last: the HTTPS client with its cookie store and TLS layer, and the
     // microblog client on it.
     const StationState& state = station_.state();
-    httpClient_ = std::make_unique<HttpClient>(state.settingValue("Twitter_ca"));
+    httpClient_ = std::make_unique<HttpClient>(caBundlePath(state.paths.folder, state.settingValue("Twitter_ca")));
     microblog_ = std::make_unique<Microblog>(*httpClient_, state.settingValue("Twitter_host"));
 }
 

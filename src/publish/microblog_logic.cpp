@@ -59,6 +59,12 @@ MicroblogEndpoint microblogHost(std::string_view setting) {
     return endpoint;
 }
 
+std::string caBundlePath(const std::filesystem::path& folder, std::string_view setting) {
+    if (setting.empty()) return {};
+    const std::filesystem::path path(setting);
+    return (path.is_absolute() ? path : folder / path).string();
+}
+
 std::string extractAuthToken(std::string_view page) {
     // In positions counted from 1, the token starts at the marker's position
     // plus 21, and a missing marker counts as position 0: the token is then

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,10 @@ struct MicroblogEndpoint {
 // 1..65535 gives 443. Throws NetworkError on a host with characters that
 // have no place in a host name.
 MicroblogEndpoint microblogHost(std::string_view setting);
+
+// The setting `Twitter_ca`: empty for the system's trust store; a relative
+// path is taken in the station's folder, like settings.ini.
+std::string caBundlePath(const std::filesystem::path& folder, std::string_view setting);
 
 // The 20 characters right after the first `type="hidden" value="` of the
 // login page (fewer when the page ends sooner). Without that marker the

@@ -90,12 +90,14 @@ class PublishingRounds(unittest.TestCase):
             "no_data": ftp_entries(cls.ftp_no_data.port),
             "down": ftp_entries(free_port()),
             "no_host": ftp_entries("", host=""),
-            "no_home": blog_entries(cls.no_home_blog.port, ca),
+            "no_home": blog_entries(cls.no_home_blog.port, "ca.pem"),  # beside the station
             "not_exactly_1": {**blog_entries(cls.unused_blog.port, ca, twitter="1 "), "FTP": "1 "},
             "silent": ftp_entries(cls.ftp_silent.port),
             "unwritable_report": ftp_entries(cls.ftp_old_report.port),
         }
         cls.stations = {name: stack.enter_context(station_with(**s)) for name, s in scenarios.items()}
+
+        shutil.copy(ca, cls.stations["no_home"].folder)
 
         # A report file that cannot be rewritten (a running program: ETXTBSY,
         # even for root) still goes out as it is.

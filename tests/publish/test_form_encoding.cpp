@@ -86,6 +86,13 @@ TEST(MicroblogHost, ReadsHostAndPort) {
     for (const auto& c : cases) EXPECT_EQ(microblogHost(c.setting).baseUrl(), c.baseUrl) << c.setting;
 }
 
+TEST(CaBundlePath, RelativePathsLiveBesideTheStation) {
+    EXPECT_EQ(caBundlePath("/opt/nembra", ""), "");
+    EXPECT_EQ(caBundlePath("/opt/nembra", "ca.pem"), "/opt/nembra/ca.pem");
+    EXPECT_EQ(caBundlePath("/opt/nembra", "certs/ca.pem"), "/opt/nembra/certs/ca.pem");
+    EXPECT_EQ(caBundlePath("/opt/nembra", "/etc/ssl/private-ca.pem"), "/etc/ssl/private-ca.pem");
+}
+
 TEST(MicroblogHost, RefusesWhatCouldReshapeTheUrl) {
     for (const char* setting : {"evil.test/path", "user@host", "host name", "host?x", "[::1", "[::1]x", "[g::1]"})
         EXPECT_ANY_THROW(microblogHost(setting)) << setting;
