@@ -82,6 +82,8 @@ void Station::displayRefresh() {
     if (now.hour == 13 && now.minute == 0) state_.t13 = temp;
     if (now.hour == 21 && now.minute == 0) state_.t21 = temp;
 
+    // Headless there is no icon to update: the main thread is left asleep.
+    if (!options_.gui && !options_.displayObserver) return;
     QMetaObject::invokeMethod(
         &mainThread_,
         [this, text = degreesText(temp), hint = trayHintText(temp)] {
