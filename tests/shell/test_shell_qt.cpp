@@ -140,11 +140,13 @@ TEST(NoticeWindow, PanelLookAndQueuedShowsInTurn) {
     struct Seen { std::string text; bool panelVisible; QPoint pos; };
     std::vector<Seen> done;
     QPoint heldAt;
+    QImage heldPicture;
     bool sawSecondWhileFirstRan = false;
-    notice.show("первый"_cp, [&] { done.push_back({"1", panel.isVisible(), panel.pos()}); });
+    notice.show("один\nдва\nтри\nчетыре\nпять"_cp, [&] { done.push_back({"1", panel.isVisible(), panel.pos()}); });
     notice.show("второй"_cp, [&] { done.push_back({"2", panel.isVisible(), panel.pos()}); });
     QTimer::singleShot(2500, [&] {  // mid-hold of the first
         heldAt = panel.pos();
+        heldPicture = panel.grab().toImage();
         sawSecondWhileFirstRan = done.empty() && notice.busy();
     });
     QElapsedTimer clock;
@@ -159,6 +161,27 @@ TEST(NoticeWindow, PanelLookAndQueuedShowsInTurn) {
         EXPECT_EQ(s.pos, QPoint(right, bottom - 80));
     }
     EXPECT_FALSE(notice.busy());
+
+    // Five lines, each centred on the label, which reaches past the panel's
+    // right edge: 2 + 255 / 2, about 4.5 pixels right of the panel's centre.
+    ASSERT_EQ(heldPicture.size(), QSize(250, 80));
+    EXPECT_EQ(heldPicture.pixelColor(1, 78), QColor(166, 202, 240));
+    std::vector<std::pair<int, int>> lines;  // left and right ink of each line
+    bool inLine = false;
+    for (int y = 0; y < 80; ++y) {
+        int left = 250, right = -1;
+        for (int x = 0; x < 250; ++x)
+            if (qGray(heldPicture.pixel(x, y)) < 100) left = std::min(left, x), right = std::max(right, x);
+        if (right < 0) {
+            inLine = false;
+            continue;
+        }
+        if (!inLine) lines.push_back({left, right});
+        inLine = true;
+        lines.back() = {std::min(lines.back().first, left), std::max(lines.back().second, right)};
+    }
+    ASSERT_EQ(lines.size(), 5u);
+    for (const auto& [left, right] : lines) EXPECT_NEAR((left + right + 1) / 2.0, 2 + 255 / 2.0, 1.5);
 }
 
 class VoicePlugin : public ::testing::Test {
