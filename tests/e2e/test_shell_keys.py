@@ -1,5 +1,6 @@
 """The Super+1 hot key of the real program under Xvfb."""
 
+import os
 import time
 import unittest
 
@@ -55,6 +56,16 @@ class HotKeyTest(unittest.TestCase):
             self.assertEqual(second.station.stop(), 0)
             self.press_and_count(desktop, first, 2)
             self.assertEqual(second.calls(), [])
+
+    def test_shipped_plugin_speaks_on_the_hot_key(self):
+        with XDesktop() as desktop, ShellSession(desktop, shipped_plugin=True) as s:
+            for _ in range(2):  # the second time after a full unload
+                desktop.key("super+1")
+                wait_for("the speech", lambda: os.path.exists(s.wav) and os.path.getsize(s.wav) > 44)
+                with open(s.wav, "rb") as f:
+                    self.assertEqual(f.read(4), b"RIFF")
+                os.unlink(s.wav)
+            self.assertEqual(s.station.stop(), 0)
 
 
 if __name__ == "__main__":

@@ -3,11 +3,12 @@ with trayer as the tray host."""
 
 import http.client
 import os
+import shutil
 import signal
 import unittest
 
 from station import ScriptedStation, Station, default_entries, free_port
-from test_shell_x11 import (XDesktop, expected_icon, read_calls, recording_plugin_into, temp_log,
+from test_shell_x11 import (BUILD, XDesktop, expected_icon, read_calls, recording_plugin_into, temp_log,
                             wait_for)
 
 NOTICE_COLOR = (166, 202, 240)
@@ -17,9 +18,10 @@ NOTICE_ALPHA = 200 / 255
 class ShellSession:
     """One station with the recording plug-in on a desktop of its own."""
 
-    def __init__(self, desktop, devices=None):
+    def __init__(self, desktop, devices=None, shipped_plugin=False):
         """devices: plug commands for the scripted HID bus; None runs the
-        real binary on hidapi."""
+        real binary on hidapi. shipped_plugin: our espeak-ng vx_tem.so,
+        speaking into speech.wav beside the binary, instead of the recorder."""
         self.desktop = desktop
         self.log = temp_log()
         self.thermo_port = free_port()
@@ -28,7 +30,12 @@ class ShellSession:
             self.station = Station(entries, env=desktop.env)
         else:
             self.station = ScriptedStation(entries, devices=devices, env=desktop.env)
-        self.station.env.update(recording_plugin_into(self.station.folder, self.log))
+        if shipped_plugin:
+            shutil.copy2(os.path.join(BUILD, "vx_tem.so"), self.station.folder)
+            self.wav = os.path.join(self.station.folder, "speech.wav")
+            self.station.env["NEMBRA_VX_TEM_WAV"] = self.wav
+        else:
+            self.station.env.update(recording_plugin_into(self.station.folder, self.log))
 
     def __enter__(self):
         self.station.__enter__()
