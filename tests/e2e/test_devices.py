@@ -1,6 +1,7 @@
 """The USB devices end to end: the station on a scripted HID bus, and the
 shipped binary on hidapi on a machine without the devices."""
 
+import socket
 import time
 import unittest
 
@@ -12,6 +13,16 @@ MODULE = (0x0207, 0x2010)
 
 def entries(**overrides):
     return default_entries(free_port(), free_port(), **overrides)
+
+
+def page(port):
+    """The page a browser gets on that port, as text."""
+    with socket.create_connection(("127.0.0.1", port), timeout=10) as s:
+        s.sendall(b"GET / HTTP/1.0\r\n\r\n")
+        data = b""
+        while chunk := s.recv(65536):
+            data += chunk
+    return data.decode("cp1251")
 
 
 class ScriptedDevicesTest(unittest.TestCase):
@@ -72,10 +83,14 @@ class ScriptedDevicesTest(unittest.TestCase):
 
 class HidapiStationTest(unittest.TestCase):
     def test_starts_without_devices_runs_and_stops_on_sigterm(self):
-        with Station(entries()) as station:
+        thermo_port, camera_port = free_port(), free_port()
+        with Station(default_entries(thermo_port, camera_port)) as station:
             station.start()
+            station.wait_port(camera_port)
             time.sleep(2.5)  # a few display refreshes and the forced device pass
             self.assertIsNone(station.proc.poll(), station.proc.stderr)
+            self.assertIn("датчик отсутствует", page(thermo_port))
+            self.assertIn("Varkel отсутствует", page(camera_port))
             self.assertEqual(station.stop(), 0)
             self.assertNotIn("cannot open", station.stderr.decode())
 
