@@ -99,26 +99,42 @@ class TrayTest(unittest.TestCase):
         s.test = self
         return s
 
-    def test_icon_shows_a_white_x_then_the_temperature(self):
-        with XDesktop() as desktop, self.session(desktop) as s:
-            x, zero = expected_icon("X"), expected_icon("0°")
-            # The X stands until the first display refresh, 1.1 s after start;
-            # the process is held while the screen is read.
-            seen = []
-            while not seen or seen[-1] != zero:
-                s.station.proc.send_signal(signal.SIGSTOP)
-                try:
-                    pixels = s.icon_pixels()
-                finally:
-                    s.station.proc.send_signal(signal.SIGCONT)
-                if pixels in (x, zero) and (not seen or seen[-1] != pixels):
-                    seen.append(pixels)
-            self.assertEqual(seen, [x, zero])
+    @staticmethod
+    def pictures_until(s, pictures):
+        """The pictures among `pictures` that the icon shows, in order, until
+        it shows the last one. The station is held while the screen is read."""
+        seen = []
 
-            # A new tray host gets the icon again, with its last picture.
-            desktop.restart_tray()
-            s.icon = wait_for("the icon in the new tray", s.find_icon)
-            wait_for("its picture", lambda: s.icon_pixels() == zero)
+        def look():
+            s.station.proc.send_signal(signal.SIGSTOP)
+            try:
+                pixels = s.icon_pixels()
+            finally:
+                s.station.proc.send_signal(signal.SIGCONT)
+            if pixels in pictures and (not seen or seen[-1] != pixels):
+                seen.append(pixels)
+            return seen and seen[-1] == pictures[-1]
+
+        wait_for("the last picture", look, interval=0)
+        return seen
+
+    def test_icon_shows_a_white_x_then_the_temperature(self):
+        x, zero = expected_icon("X"), expected_icon("0°")
+        with XDesktop() as desktop:
+            # The X stands from start until the first display refresh, about a
+            # second; a start too slow to show it in time is tried again.
+            for attempt in range(3):
+                with self.session(desktop) as s:
+                    seen = self.pictures_until(s, [x, zero])
+                    if seen[0] != x and attempt < 2:
+                        continue
+                    self.assertEqual(seen, [x, zero])
+
+                    # A new tray host gets the icon again, with its last picture.
+                    desktop.restart_tray()
+                    s.icon = wait_for("the icon in the new tray", s.find_icon)
+                    wait_for("its picture", lambda: s.icon_pixels() == zero)
+                    break
 
     def test_reading_on_the_icon_and_the_removal_balloon_over_it(self):
         thermometer = ScriptedStation.plug_command("thermo", 0x0000, 0x0003, "Термометр", "T-1")
