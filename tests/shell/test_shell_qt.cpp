@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
 #include <cstdlib>
@@ -121,6 +122,31 @@ TEST(TrayMenu, MissingCaptionGivesAnEmptyItemThatStillWorks) {
     EXPECT_TRUE(actions[2]->isSeparator());  // a "-" caption is a separator line
     actions[0]->trigger();
     EXPECT_EQ(clicked, 0);
+}
+
+TEST(TrayIcon, StartsAsXWithoutTipAndTakesTextAndTip) {
+    int clicks = 0;
+    TrayMenu menu("a", "b", "c", [](int) {});
+    TrayIcon icon(menu, [&] { ++clicks; });
+    QSystemTrayIcon& native = icon.native();
+    auto picture = [&] { return native.icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32); };
+    EXPECT_EQ(picture(), renderTextIcon("X"));
+    EXPECT_TRUE(native.toolTip().isEmpty());
+    EXPECT_EQ(native.contextMenu(), menu.menu());
+
+    icon.setText("-5°"_cp);
+    EXPECT_EQ(picture(), renderTextIcon(qs("-5°")));
+    icon.setHint("Температура датчика = -5 °C"_cp);
+    EXPECT_EQ(native.toolTip(), qs("Температура датчика = -5 °C"));
+    icon.setHint(std::string(200, 'x'));
+    EXPECT_EQ(native.toolTip(), QString(127, 'x'));
+
+    // A left click runs the handler once; a double click adds nothing to its
+    // first click; the other buttons do nothing.
+    for (auto reason : {QSystemTrayIcon::Trigger, QSystemTrayIcon::DoubleClick, QSystemTrayIcon::MiddleClick,
+                        QSystemTrayIcon::Context})
+        emit native.activated(reason);
+    EXPECT_EQ(clicks, 1);
 }
 
 TEST(NoticeWindow, PanelLookAndQueuedShowsInTurn) {
