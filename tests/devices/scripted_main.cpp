@@ -28,6 +28,7 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QString>
 #include <cstdio>
 #include <mutex>
 #include <sstream>
@@ -100,22 +101,7 @@ std::string percentDecode(const std::string& text) {
     return out;
 }
 
-std::u16string utf8ToUtf16(const std::string& utf8) {
-    std::u16string out;
-    std::size_t i = 0;
-    while (i < utf8.size()) {
-        const char32_t cp = detail::decodeUtf8(utf8.data(), utf8.size(), i);
-        if (cp == 0xFFFFFFFF) {
-            out += u'?';
-        } else if (cp > 0xFFFF) {
-            out += char16_t(0xD800 + ((cp - 0x10000) >> 10));
-            out += char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
-        } else {
-            out += char16_t(cp);
-        }
-    }
-    return out;
-}
+std::u16string utf8ToUtf16(const std::string& utf8) { return QString::fromStdString(utf8).toStdU16String(); }
 
 std::string hexBytes(const std::vector<std::uint8_t>& bytes) {
     std::string out;
