@@ -11,6 +11,7 @@
 
 #include "app/cp1251.h"
 #include "app/errors.h"
+#include "web/request_end.h"
 
 namespace nembra {
 
@@ -85,6 +86,7 @@ void PageServer::onReadable(Connection& c) {
         if (!wouldBlock(errno)) closeConnection(c);
         return;
     }
+    c.clientDone = n == 0;
     if (static_cast<std::size_t>(n) < buffer_.size()) return answer(c, std::string_view(buffer_.data(), n));
     std::string request(buffer_.data(), n);  // more than one chunk is waiting: take all of it
     while ((n = ::recv(c.fd, buffer_.data(), buffer_.size(), MSG_DONTWAIT)) > 0) request.append(buffer_.data(), n);
@@ -103,6 +105,7 @@ void PageServer::answer(Connection& c, std::string_view request) {
         return;
     }
     c.answer = std::move(*text);
+    c.clientDone = c.clientDone || requestIsComplete(request);
     flush(c);
 }
 
@@ -120,10 +123,12 @@ void PageServer::flush(Connection& c) {
             return closeConnection(c);
         }
     }
+    // Every byte is with the kernel, and the FIN follows them.
+    if (c.clientDone) return closeConnection(c);
+    // More request bytes may be on their way; closing now would answer them
+    // with a reset that can cut the page short. Keep reading until the
+    // client closes its side.
     std::string().swap(c.answer);
-    // Every byte is with the kernel: the FIN follows them. Closing now could
-    // turn a late request segment into a reset that cuts the page short, so
-    // the connection stays until the client closes its side.
     ::shutdown(c.fd, SHUT_WR);
     watch(c, EPOLLIN, Phase::draining);
 }

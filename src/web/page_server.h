@@ -1,9 +1,10 @@
 // A TCP server that answers every connection with one page. The bytes that
 // have arrived at the first read event are handed, as one text, to the page
-// operation; its answer is sent in full, the sending side is shut, and the
-// connection closes once the client has closed its side. The server keeps no
-// request buffer: a request split over two segments is answered from the
-// first, the rest is read and dropped.
+// operation, and its answer is sent in full before the connection closes:
+// at once when the request was complete (request_end.h), otherwise after the
+// client has closed its side. The server keeps no request buffer: a request
+// split over two segments is answered from the first, the rest is read and
+// dropped.
 //
 // Accepted connections are handled on their bare descriptors through one
 // epoll set, without a socket object each. A connection closes at the latest
@@ -62,6 +63,7 @@ private:
         std::chrono::steady_clock::time_point deadline;
         std::string answer;
         std::size_t sent = 0;
+        bool clientDone = false;  // nothing more will come: close once the answer is out
         std::list<Connection>::iterator self;
     };
 

@@ -110,8 +110,7 @@ TEST(PageServer, EveryByteOfALargeAnswerArrivesBeforeTheClose) {
     EXPECT_FALSE(client->reset);
     ASSERT_EQ(client->received.size(), std::size_t(8 << 20));
     EXPECT_TRUE(client->received.starts_with("page:GET / HTTP/1.0\r\n\r\nxxx"));
-    client.reset();  // the server lets go once the client has closed too
-    EXPECT_TRUE(spinUntil([&] { return f.server.openConnections() == 0; }));
+    EXPECT_EQ(f.server.openConnections(), 0u);  // a complete request: the server closed first
 }
 
 TEST(PageServer, ASplitRequestIsAnsweredFromItsFirstSegmentOnce) {
@@ -124,6 +123,7 @@ TEST(PageServer, ASplitRequestIsAnsweredFromItsFirstSegmentOnce) {
     EXPECT_FALSE(client.reset);
     EXPECT_EQ(client.received.size(), 200000u);
     EXPECT_EQ(f.requests, std::vector<std::string>{"GET /?mode="});
+    EXPECT_EQ(f.server.openConnections(), 1u);  // until the client closes too
 }
 
 TEST(PageServer, AReadWithoutBytesStillGetsThePage) {
