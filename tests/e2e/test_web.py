@@ -15,7 +15,7 @@ from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
-from station import BUILD, Station, default_entries, free_port
+from station import BUILD, ScriptedStation, Station, default_entries, free_port
 
 ARTIFACTS = os.path.join(BUILD, "tests", "artifacts")
 SCRIPTED = os.path.join(BUILD, "nembra-scripted")
@@ -105,6 +105,21 @@ class CameraPageTest(BrowserTest):
             settings = station.read_file("settings.ini")
             self.assertIn(b"\r\ncheckS=00010000\r\n", settings)
             self.assertIn(b"\r\ncheckU=00000000\r\n", settings)
+            self.assertEqual(station.stop(), 0)
+
+    @unittest.skipUnless(os.path.exists(SCRIPTED), "nembra-scripted is not built")
+    def test_the_module_gets_the_channel_on_and_then_its_release(self):
+        thermo, camera = free_port(), free_port()
+        module = ScriptedStation.plug_command("module", 0x0207, 0x2010, "Varkel")
+        with ScriptedStation(default_entries(thermo, camera), devices=[module]) as station:
+            station.start().wait_ready()
+            station.wait_port(camera)
+            start = station.mark()
+            self.submit_channel_3_on_without_hold(camera)
+            self.assertIn("Varkel активен", self.browser.find_element(By.TAG_NAME, "body").text)
+            on, _ = station.wait_line("out module 00 08", start)
+            station.wait_line("out module 00 00", on + 1)  # the next tick releases it
+            self.assertIn(b"\r\ncheckS=00010000\r\n", station.read_file("settings.ini"))
             self.assertEqual(station.stop(), 0)
 
 
