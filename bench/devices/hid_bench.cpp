@@ -137,12 +137,36 @@ double idleCpu(std::unique_ptr<HidBackend> backend, double seconds) {
     return cpuSeconds() - before;
 }
 
+// The same number of bare threads that only wake every 100 ms: what the
+// machine charges for the wake-ups themselves.
+double bareWakeUpCpu(double seconds, int threads) {
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool stop = false;
+    const double before = cpuSeconds();
+    std::vector<std::thread> sleepers;
+    for (int i = 0; i < threads; ++i)
+        sleepers.emplace_back([&] {
+            std::unique_lock lock(mutex);
+            while (!stop) wake.wait_for(lock, std::chrono::milliseconds(100));
+        });
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    {
+        std::lock_guard guard(mutex);
+        stop = true;
+    }
+    wake.notify_all();
+    for (auto& t : sleepers) t.join();
+    return cpuSeconds() - before;
+}
+
 void idle(double seconds, int readers) {
     ScriptedHidBus none, some;
     for (int i = 0; i < readers; ++i) some.plug("t" + std::to_string(i), 0x0000, 0x0003);
     const double base = idleCpu(none.backend(), seconds);
     const double scripted = idleCpu(some.backend(), seconds);
     const double polling = idleCpu(std::make_unique<PollBackend>(readers), seconds);
+    const double bare = bareWakeUpCpu(seconds, readers) / seconds / readers * 1e6;
     auto perReader = [&](double cpu) { return (cpu - base) / seconds / readers * 1e6; };  // us of CPU per s
     std::printf("idle readers (%d, %.0f s each; base without readers %.1f us/s):\n", readers, seconds,
                 base / seconds * 1e6);
@@ -150,6 +174,7 @@ void idle(double seconds, int readers) {
                 perReader(scripted), perReader(scripted) / 1e4);
     std::printf("  poll() link (as hidapi on hidraw, 100 ms steps):  %.1f us CPU per second per reader (%.4f %% of a core)\n",
                 perReader(polling), perReader(polling) / 1e4);
+    std::printf("  for comparison, a bare thread waking every 100 ms:  %.1f us CPU per second\n", bare);
 }
 
 }  // namespace
