@@ -50,10 +50,11 @@ HIDC::HIDC(Station& station) : station_(station) {
 HIDC::~HIDC() {
     // The tick and the publishing round finish before anything they use goes.
     station_.stopTicking();
+    // Both web servers close, with every connection still open.
+    web_.reset();
     // Every device reader stops; nothing writes to the module any more.
     deviceHandlers_.reset();
     hidController_.reset();
-    web_.reset();
     station_.unregisterHotKeys();
     trayIcon_.reset();
 }
