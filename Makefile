@@ -1,11 +1,12 @@
 # make run   installs what is missing, builds and starts the station
-# make test  the same set-up, then every test
+# make test  the same set-up, then every test but the soak runs
+# make soak  the long fault and load runs (about 15 minutes)
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
 PREFIX ?= /opt/nembra
 
-.PHONY: all deps deps-build configure build run test bench install fuzz check-sanitizers clean
+.PHONY: all deps deps-build configure build run test soak bench install fuzz check-sanitizers clean
 
 all: build
 
@@ -27,7 +28,11 @@ run: deps-build
 
 test: deps
 	@$(MAKE) --no-print-directory build
-	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j$(JOBS) -LE soak
+
+soak: deps
+	@$(MAKE) --no-print-directory build
+	cd $(BUILD) && ctest --output-on-failure -L soak
 
 bench: deps build
 	@./bench/run-all.sh $(BUILD)
