@@ -90,6 +90,7 @@ void PageServer::onReadable(Connection& c) {
     if (static_cast<std::size_t>(n) < buffer_.size()) return answer(c, std::string_view(buffer_.data(), n));
     std::string request(buffer_.data(), n);  // more than one chunk is waiting: take all of it
     while ((n = ::recv(c.fd, buffer_.data(), buffer_.size(), MSG_DONTWAIT)) > 0) request.append(buffer_.data(), n);
+    c.clientDone = n == 0;
     answer(c, request);
 }
 
