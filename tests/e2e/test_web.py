@@ -123,6 +123,22 @@ class CameraPageTest(BrowserTest):
             self.assertEqual(station.stop(), 0)
 
 
+@unittest.skipUnless(os.path.exists(SCRIPTED), "nembra-scripted is not built")
+class ThermometerReadingTest(unittest.TestCase):
+    def test_the_page_shows_the_thermometer_reading_and_status(self):
+        thermo, camera = free_port(), free_port()
+        sensor = ScriptedStation.plug_command("thermo", 0x0000, 0x0003, "Термометр")
+        with ScriptedStation(default_entries(thermo, camera), devices=[sensor]) as station:
+            station.start().wait_ready()
+            start = station.mark()
+            station.report("thermo", [0x00, 0x11, 0x01])  # -2 °C
+            station.wait_line("tray -2°", start)
+            celsius = fetch(thermo, b"GET /?mode=1 HTTP/1.0\r\n\r\n")
+            self.assertIn("датчик активен<h1>-2°</h1>".encode("cp1251"), celsius)
+            self.assertIn(b"<h1>28.4\xb0</h1>", fetch(thermo, b"GET /?mode=2 HTTP/1.0\r\n\r\n"))
+            self.assertEqual(station.stop(), 0)
+
+
 def read_stderr_line(station, timeout=20):
     ready, _, _ = select.select([station.proc.stderr], [], [], timeout)
     if not ready:
