@@ -1,6 +1,6 @@
 # make run   installs what is missing, builds and starts the station
 # make test  the same set-up, then every test but the soak runs
-# make soak  the long fault and load runs (about 15 minutes)
+# make soak  the long fault and load runs (a few minutes)
 BUILD ?= build
 JOBS ?= $(shell nproc)
 

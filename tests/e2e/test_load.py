@@ -18,6 +18,7 @@ import unittest
 from station import Station, default_entries, free_port
 
 SOAK = bool(os.environ.get("NEMBRA_SOAK"))
+SANITIZER = os.environ.get("NEMBRA_SANITIZER")  # set by scripts/check-sanitizers.sh
 LOAD_SECONDS = 60 if SOAK else 10
 IDLE = 1000
 REOPEN_PER_SECOND = 50
@@ -197,8 +198,9 @@ class LoadTest(unittest.TestCase):
             self.assertLess(quiet, MAX_QUIET)
             self.assertGreater(holder.dropped_by_station, IDLE - CAP)  # the cap made room
             self.assertLessEqual(peak_fds, idle_fds + CAP + FD_SLACK)
-            self.assertLessEqual(peak_rss, idle_rss + RSS_PEAK_MB)
-            self.assertLessEqual(after_rss, idle_rss + RSS_GROWTH_MB)
+            if not SANITIZER:  # AddressSanitizer keeps freed memory in quarantine by design
+                self.assertLessEqual(peak_rss, idle_rss + RSS_PEAK_MB)
+                self.assertLessEqual(after_rss, idle_rss + RSS_GROWTH_MB)
             self.assertEqual(after_fds, idle_fds)
             self.assertLess(returned_after, RETURN_BOUND)
             self.assertTrue(whole(fetch(thermo)))
