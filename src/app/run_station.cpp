@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <curl/curl.h>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -23,8 +22,6 @@ bool hasDisplay() {
 }
 
 int runStation(int argc, char** argv, const StationWiring& wiring) {
-    // Once, before any thread of the station starts.
-    curl_global_init(CURL_GLOBAL_DEFAULT);
     const bool gui = hasDisplay();
     std::unique_ptr<QCoreApplication> app;
     if (gui)

@@ -1,6 +1,13 @@
 #include "publish/curl_support.h"
 
+#include <mutex>
+
 namespace nembra::curl {
+
+void ensureGlobalInit() {
+    static std::once_flag once;  // libcurl's own set-up is process-wide too
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
 
 int cancelOnFlag(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     const auto* cancelled = static_cast<const std::atomic<bool>*>(flag);

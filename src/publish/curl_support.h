@@ -8,6 +8,10 @@
 
 namespace nembra::curl {
 
+// libcurl's global set-up (and with it the TLS library's), once per process,
+// made when the first transfer needs it.
+void ensureGlobalInit();
+
 // The progress callback that ends a transfer when the flag turns true.
 int cancelOnFlag(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 

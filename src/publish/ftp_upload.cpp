@@ -68,6 +68,7 @@ void ftpStore(const FtpTarget& target, const std::filesystem::path& localFile, c
     std::unique_ptr<curl_slist, SlistDeleter> prequote(curl_slist_append(nullptr, "TYPE A"));
     curl_slist_append(prequote.get(), "CWD /");
 
+    curl::ensureGlobalInit();
     std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
     if (!handle) throw NetworkError("FTP upload: the FTP client cannot be created");
     CURL* curl = handle.get();

@@ -29,8 +29,16 @@ std::string withoutQuery(const std::string& url) {
 
 }  // namespace
 
-HttpClient::HttpClient(const std::string& caFile) : curl_(curl_easy_init()) {
+HttpClient::HttpClient(const std::string& caFile) : caFile_(caFile) {}
+
+// The handle, made at the first request: a station that never publishes
+// never loads the TLS library.
+CURL* HttpClient::handle() {
+    if (curl_) return curl_;
+    curl::ensureGlobalInit();
+    curl_ = curl_easy_init();
     if (!curl_) throw NetworkError("the HTTP client cannot be created");
+
     curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl_, CURLOPT_COOKIEFILE, "");  // the cookie store, in memory only
     curl_easy_setopt(curl_, CURLOPT_USERAGENT, kUserAgent);
@@ -39,15 +47,16 @@ HttpClient::HttpClient(const std::string& caFile) : curl_(curl_easy_init()) {
     curl_easy_setopt(curl_, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!caFile.empty()) curl_easy_setopt(curl_, CURLOPT_CAINFO, caFile.c_str());
+    if (!caFile_.empty()) curl_easy_setopt(curl_, CURLOPT_CAINFO, caFile_.c_str());
     curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
     curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
     curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &appendBody);
+    return curl_;
 }
 
 HttpClient::~HttpClient() {
-    curl_easy_cleanup(curl_);
+    if (curl_) curl_easy_cleanup(curl_);
 }
 
 std::string HttpClient::fetchText(const std::string& url, const std::atomic<bool>* cancelled) {
@@ -62,11 +71,12 @@ std::string HttpClient::postForm(const std::string& url, const std::vector<std::
 
 std::string HttpClient::perform(const std::string& url, const std::string* form,
                                 const std::atomic<bool>* cancelled) {
+    CURL* const curl = handle();
     char errorBuffer[CURL_ERROR_SIZE];
     std::string response;
-    curl_easy_setopt(curl_, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &response);
-    curl::watchCancelFlag(curl_, cancelled);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response);
+    curl::watchCancelFlag(curl, cancelled);
     // The handle outlives this call; nothing of it may point here afterwards.
     struct Detach {
         CURL* curl;
@@ -75,31 +85,31 @@ std::string HttpClient::perform(const std::string& url, const std::string* form,
             curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
             curl::watchCancelFlag(curl, nullptr);
         }
-    } detach{curl_};
+    } detach{curl};
 
     std::string current = url;
     for (int followed = 0;; ++followed) {
         if (form) {
-            curl_easy_setopt(curl_, CURLOPT_POST, 1L);
-            curl_easy_setopt(curl_, CURLOPT_POSTFIELDS, form->data());
-            curl_easy_setopt(curl_, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(form->size()));
-            curl_easy_setopt(curl_, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0));
+            curl_easy_setopt(curl, CURLOPT_POST, 1L);
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, form->data());
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(form->size()));
+            curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0));
         } else {
-            curl_easy_setopt(curl_, CURLOPT_HTTPGET, 1L);
-            curl_easy_setopt(curl_, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+            curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+            curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
         }
-        curl_easy_setopt(curl_, CURLOPT_URL, current.c_str());
+        curl_easy_setopt(curl, CURLOPT_URL, current.c_str());
         errorBuffer[0] = '\0';
         response.clear();
 
-        const CURLcode code = curl_easy_perform(curl_);
+        const CURLcode code = curl_easy_perform(curl);
         if (code != CURLE_OK)
             throw NetworkError(curl::describe("HTTPS request to " + withoutQuery(current), code, errorBuffer));
 
         long status = 0;
         char* location = nullptr;
-        curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
-        curl_easy_getinfo(curl_, CURLINFO_REDIRECT_URL, &location);
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location);
         if (status >= 300 && status < 400 && location) {
             if (followed == kMaxRedirects) {  // the 15th redirect: no body, no error
                 response.clear();

@@ -5,7 +5,7 @@
 // request that follows a redirect is a GET stating HTTP/1.1 again.
 //
 // Not thread-safe: one thread at a time (the login on the main thread at
-// start-up, later only the publishing worker). curl_global_init must have run.
+// start-up, later only the publishing worker).
 #pragma once
 
 #include <atomic>
@@ -39,7 +39,10 @@ private:
     std::string perform(const std::string& url, const std::string* formBody,
                         const std::atomic<bool>* cancelled);
 
-    CURL* curl_;
+    CURL* handle();
+
+    std::string caFile_;
+    CURL* curl_ = nullptr;
 };
 
 }  // namespace nembra
