@@ -35,9 +35,12 @@ int runStation(int argc, char** argv, const StationWiring& wiring) {
         options.hidBackend = wiring.hidBackend;
         options.displayObserver = wiring.displayObserver;
         Station station(std::move(options));
+        // Taken before the start, which may wait on the network (the login):
+        // a SIGTERM meanwhile ends the station in order once its loop runs,
+        // instead of killing it half-started.
+        StopSignals stopSignals([&station] { station.shutdown(); });
         station.start();
         if (wiring.started) wiring.started(station);
-        StopSignals stopSignals([&station] { station.shutdown(); });
         return app->exec();
     } catch (const ConstructionFailed& e) {
         std::fprintf(stderr, "nembra: not started: %s\n", cp1251ToUtf8(e.what()).c_str());

@@ -9,6 +9,7 @@ every 1.1 s, and SIGTERM ends the station at once with exit code 0. The peers:
   - an FTP server that never opens the data connection (10 s),
   - an HTTPS service that lets the login through, then stalls in the middle
     of the answer to a post (60 s).
+SigtermDuringStart stops a station whose start-up waits on a slow login.
 VanishingDevice unplugs the thermometer while its reports flow."""
 
 import contextlib
@@ -35,6 +36,7 @@ MIN_TRAY_LINES = 4    # of the 5 or 6 that 6 s hold at one every 1.1 s
 MAX_TRAY_GAP = 2.5    # longest time between two refreshes
 STOP_BOUND = 5.0      # SIGTERM to exit
 ROUND_START = 90.0    # first round at 30.1 s; generous for a loaded machine
+LOGIN_DELAY = 3.0
 
 
 class TimedStation(ScriptedStation):
@@ -93,12 +95,25 @@ class StallingHandler(Handler):
     do_POST = _handle
 
 
+class SlowLoginHandler(Handler):
+    """The login page comes LOGIN_DELAY seconds after it was asked for."""
+
+    def _handle(self):
+        if self.command == "GET" and self.path == "/session/new":
+            self.server.login_asked.set()
+            time.sleep(LOGIN_DELAY)
+        return super()._handle()
+
+    do_GET = _handle
+
+
 class StallingMicroblog(FakeMicroblog):
-    def __init__(self, cert):
+    def __init__(self, cert, handler=StallingHandler):
         super().__init__(cert)
-        self.RequestHandlerClass = StallingHandler
+        self.RequestHandlerClass = handler
         self.stalls = []
         self.release = threading.Event()
+        self.login_asked = threading.Event()
 
     def __exit__(self, *exc):
         self.release.set()
@@ -221,6 +236,24 @@ class StalledNetwork(unittest.TestCase):
             self.assertEqual(r["rc"], 0, r)
             self.assertLess(r["stop_took"], STOP_BOUND, r)
             self.assertLess(r["stalled_at_stop"], r["stall"], r)
+
+
+class SigtermDuringStart(unittest.TestCase):
+    def test_a_station_stopped_during_its_login_ends_in_order(self):
+        with contextlib.ExitStack() as stack:
+            folder = tempfile.mkdtemp(prefix="nembra-certs-")
+            stack.callback(shutil.rmtree, folder, True)
+            certs = make_certs(folder)
+            blog = stack.enter_context(StallingMicroblog(certs["server"], SlowLoginHandler))
+            entries = default_entries(free_port(), free_port(), Twitter="1", Twitter_login="station",
+                                      Twitter_pass="pass")
+            entries += [f"Twitter_host=localhost:{blog.port}", f"Twitter_ca={certs['ca']}"]
+            station = stack.enter_context(TimedStation(entries))
+            station.start()
+            self.assertTrue(blog.login_asked.wait(30))
+            station.proc.send_signal(signal.SIGTERM)  # the login page is 3 s away
+            self.assertEqual(station.wait(timeout=30), 0, station.errors)
+            self.assertIn("ready", station.lines)  # it started, then stopped
 
 
 class VanishingDevice(unittest.TestCase):
