@@ -9,7 +9,12 @@ set -eu
 cd "$(dirname "$0")/.."
 JOBS=$(nproc)
 WHICH=${SANITIZERS:-asan tsan}
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
+# No strict_string_checks: it flags strndup() over names that are not
+# NUL-terminated, which is how libxkbcommon-x11 reads X atom names (inside
+# QApplication's start on xcb). The slow unwinder records whole allocation
+# stacks through libraries built without frame pointers (libespeak-ng), so
+# that scripts/lsan.supp can name the frame they were called from.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0"
 export LSAN_OPTIONS="suppressions=$(pwd)/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"

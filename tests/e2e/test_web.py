@@ -151,6 +151,9 @@ class CameraSaveFailureTest(unittest.TestCase):
         thermo, camera = free_port(), free_port()
         with Station(default_entries(thermo, camera)) as station:
             station.start().wait_port(camera)
+            # wait_port's probe is an empty request, which saves too: let that
+            # save end before the folder goes (a slow build raced it).
+            fetch(camera)
             moved = station.folder + "-away"
             os.rename(station.folder, moved)  # settings.ini can no longer be written
             try:
