@@ -20,8 +20,13 @@ def free_port():
 
 
 def cpu_seconds(pid):
-    fields = open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    """CPU time of all threads, in nanoseconds from the scheduler's own
+    accounting (the tick-based figures in /proc/PID/stat are 10 ms coarse)."""
+    total = 0
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
+            total += int(f.read().split()[0])
+    return total / 1e9
 
 
 def switches(pid):
@@ -60,10 +65,10 @@ def main():
         for name, pid in procs.items():
             cpu = after[name][0] - before[name][0]
             wakeups = (after[name][1] - before[name][1]) / seconds
-            print(f"{name:9s} cpu={cpu:.3f} s over {seconds} s ({100 * cpu / seconds:.3f} % of a core)"
+            print(f"{name:9s} cpu={cpu:.4f} s over {seconds} s ({100 * cpu / seconds:.3f} % of a core)"
                   f"  wake-ups={wakeups:.2f}/s  rss={rss_mb(pid):.1f} MB")
-        ratio = (after["nembra"][0] - before["nembra"][0]) / max(after["baseline"][0] - before["baseline"][0], 0.01)
-        print(f"cpu ratio nembra/baseline = {ratio:.2f} (baseline floor 0.01 s)")
+        ratio = (after["nembra"][0] - before["nembra"][0]) / (after["baseline"][0] - before["baseline"][0])
+        print(f"cpu ratio nembra/baseline = {ratio:.2f}")
     finally:
         station.send_signal(signal.SIGTERM)
         baseline.kill()

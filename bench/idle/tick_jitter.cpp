@@ -41,9 +41,18 @@ int main(int argc, char** argv) {
         errors.push_back(std::fabs(duration<double, std::milli>(calls[i] - calls[i - 1]).count() - 100.0));
     std::sort(errors.begin(), errors.end());
     auto pct = [&](double p) { return errors.empty() ? 0.0 : errors[std::size_t(p * (errors.size() - 1))]; };
-    const double drift =
-        duration<double, std::milli>(calls.back() - (start + calls.size() * milliseconds(100))).count();
+    // Drift: how much later against its schedule the last tenth of the calls
+    // came than the first tenth (medians), over the whole run.
+    auto lateness = [&](std::size_t from, std::size_t to) {
+        std::vector<double> late;
+        for (std::size_t i = from; i < to; ++i)
+            late.push_back(duration<double, std::milli>(calls[i] - (start + (i + 1) * milliseconds(100))).count());
+        std::sort(late.begin(), late.end());
+        return late[late.size() / 2];
+    };
+    const std::size_t tenth = std::max<std::size_t>(calls.size() / 10, 1);
+    const double drift = lateness(calls.size() - tenth, calls.size()) - lateness(0, tenth);
     std::printf("tick period error, %d busy threads: calls=%zu p50=%.3f ms p99=%.3f ms max=%.3f ms "
-                "drift of last call=%.3f ms\n",
+                "drift over the run=%.3f ms\n",
                 busy, calls.size(), pct(0.5), pct(0.99), errors.empty() ? 0.0 : errors.back(), drift);
 }
