@@ -2,8 +2,9 @@
 # Runs the tests under the sanitizers:
 #  - build-asan: everything built with AddressSanitizer and UndefinedBehaviorSanitizer,
 #    then every unit and end-to-end test but the soak runs;
-#  - build-tsan: ThreadSanitizer over the tests of the threaded parts (the ticker, the
-#    publishing worker, the channel matrix, the HID readers, the responders).
+#  - build-tsan: ThreadSanitizer over the tests labelled "threads": the ticker, the
+#    publishing worker, the channel matrix, the HID readers, the page server, and the
+#    real station's device and fault tests (tests/e2e).
 # SANITIZERS=asan or SANITIZERS=tsan runs one of them.
 set -eu
 cd "$(dirname "$0")/.."
