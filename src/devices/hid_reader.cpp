@@ -62,8 +62,15 @@ bool HidReader::handOver(std::vector<std::uint8_t> report) {
     QMetaObject::invokeMethod(
         context_,
         [shared = shared_, deliver = deliver_, report = std::move(report)] {
-            // cancelled is written only on this (the main) thread: no race with the check
-            if (!shared->cancelled) deliver(report);
+            // The lock pairs with the one above, so the report's bytes are
+            // seen as handed over also by a race checker, which cannot see
+            // inside Qt's event queue.
+            bool cancelled;
+            {
+                std::lock_guard guard(shared->mutex);
+                cancelled = shared->cancelled;
+            }
+            if (!cancelled) deliver(report);
             {
                 std::lock_guard guard(shared->mutex);
                 shared->handled = true;
