@@ -3,7 +3,9 @@ certificate it signed for localhost and 127.0.0.1, one it signed for another
 name, and a second CA that signed nothing the tests trust."""
 
 import os
+import shutil
 import subprocess
+import tempfile
 
 OPENSSL = "/usr/bin/openssl"
 EC = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"]
@@ -44,3 +46,11 @@ def make_certs(folder):
         "server": (p("server.pem"), p("server.key")),
         "wrong_name": (p("wrong_name.pem"), p("wrong_name.key")),
     }
+
+
+def temporary_certs(stack):
+    """make_certs in a new temporary folder that `stack` (a contextlib.ExitStack)
+    removes when it closes."""
+    folder = tempfile.mkdtemp(prefix="nembra-certs-")
+    stack.callback(shutil.rmtree, folder, True)
+    return make_certs(folder)

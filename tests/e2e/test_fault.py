@@ -13,15 +13,13 @@ SigtermDuringStart stops a station whose start-up waits on a slow login.
 VanishingDevice unplugs the thermometer while its reports flow."""
 
 import contextlib
-import shutil
 import signal
 import socket
-import tempfile
 import threading
 import time
 import unittest
 
-from fake_certs import make_certs
+from fake_certs import temporary_certs
 from fake_ftp import PASSWORD as FTP_PASSWORD, USER as FTP_USER, FakeFtp
 from fake_microblog import FakeMicroblog, Handler
 from station import ScriptedStation, default_entries, free_port
@@ -134,9 +132,7 @@ class StalledNetwork(unittest.TestCase):
     def setUpClass(cls):
         stack = contextlib.ExitStack()
         cls.addClassCleanup(stack.close)
-        folder = tempfile.mkdtemp(prefix="nembra-certs-")
-        stack.callback(shutil.rmtree, folder, True)
-        certs = make_certs(folder)
+        certs = temporary_certs(stack)
         silent = stack.enter_context(FakeFtp(mode="silent"))
         no_data = stack.enter_context(FakeFtp(mode="no_data"))
         blog = stack.enter_context(StallingMicroblog(certs["server"]))
@@ -241,9 +237,7 @@ class StalledNetwork(unittest.TestCase):
 class SigtermDuringStart(unittest.TestCase):
     def test_a_station_stopped_during_its_login_ends_in_order(self):
         with contextlib.ExitStack() as stack:
-            folder = tempfile.mkdtemp(prefix="nembra-certs-")
-            stack.callback(shutil.rmtree, folder, True)
-            certs = make_certs(folder)
+            certs = temporary_certs(stack)
             blog = stack.enter_context(StallingMicroblog(certs["server"], SlowLoginHandler))
             entries = default_entries(free_port(), free_port(), Twitter="1", Twitter_login="station",
                                       Twitter_pass="pass")

@@ -16,7 +16,7 @@ import tempfile
 import time
 import unittest
 
-from fake_certs import make_certs
+from fake_certs import make_certs, temporary_certs
 from fake_ftp import PASSWORD as FTP_PASSWORD, USER as FTP_USER, FakeFtp
 from fake_microblog import TOKEN, FakeMicroblog
 from station import Station, default_entries, free_port
@@ -68,9 +68,7 @@ class PublishingRounds(unittest.TestCase):
     def setUpClass(cls):
         stack = contextlib.ExitStack()
         cls.addClassCleanup(stack.close)
-        folder = tempfile.mkdtemp(prefix="nembra-certs-")
-        stack.callback(shutil.rmtree, folder, True)
-        certs = make_certs(folder)
+        certs = temporary_certs(stack)
 
         cls.blog = stack.enter_context(FakeMicroblog(certs["server"]))
         cls.no_home_blog = stack.enter_context(FakeMicroblog(certs["server"], shows_home=False))
