@@ -22,6 +22,27 @@ def free_port():
         return s.getsockname()[1]
 
 
+def fetch(port, request=b"GET / HTTP/1.0\r\n\r\n", timeout=10):
+    """Sends one request to a port on loopback and returns every byte of the
+    answer, up to the server's close."""
+    with socket.create_connection(("127.0.0.1", port), timeout=timeout) as s:
+        s.sendall(request)
+        chunks = []
+        while chunk := s.recv(65536):
+            chunks.append(chunk)
+        return b"".join(chunks)
+
+
+def wait_for(condition, timeout, interval=0.05):
+    """Polls until condition() holds or the timeout passes; its last answer."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if condition():
+            return True
+        time.sleep(interval)
+    return condition()
+
+
 def settings_bytes(entries):
     """entries: a list of "name=value" texts (UTF-8 in the test), written as
     Windows-1251 lines with CR LF."""

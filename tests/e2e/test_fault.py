@@ -118,15 +118,6 @@ class StallingMicroblog(FakeMicroblog):
         super().__exit__(*exc)
 
 
-def wait_for(condition, timeout):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if condition():
-            return True
-        time.sleep(0.05)
-    return condition()
-
-
 class StalledNetwork(unittest.TestCase):
     @classmethod
     def setUpClass(cls):

@@ -15,7 +15,7 @@ import threading
 import time
 import unittest
 
-from station import Station, default_entries, free_port
+from station import Station, default_entries, fetch, free_port
 
 SOAK = bool(os.environ.get("NEMBRA_SOAK"))
 SANITIZER = os.environ.get("NEMBRA_SANITIZER")  # set by scripts/check-sanitizers.sh
@@ -48,13 +48,8 @@ def rss_mb(pid):
     raise AssertionError("no VmRSS")
 
 
-def fetch(port):
-    with socket.create_connection(("127.0.0.1", port), timeout=30) as s:
-        s.sendall(REQUEST)
-        chunks = []
-        while chunk := s.recv(65536):
-            chunks.append(chunk)
-        return b"".join(chunks)
+def fetch_page(port):
+    return fetch(port, REQUEST, timeout=30)
 
 
 def whole(page):
@@ -132,7 +127,7 @@ class Loader(threading.Thread):
         while time.monotonic() < self.until:
             start = time.monotonic()
             try:
-                page = fetch(self.port)
+                page = fetch_page(self.port)
             except OSError as e:
                 self.broken.append(repr(e))
                 continue
@@ -156,7 +151,7 @@ class LoadTest(unittest.TestCase):
             station.wait_port(camera)
             pid = station.proc.pid
             for _ in range(20):
-                self.assertTrue(whole(fetch(thermo)))
+                self.assertTrue(whole(fetch_page(thermo)))
             time.sleep(1.0)
             idle_fds, idle_rss = fd_count(pid), rss_mb(pid)
 
@@ -203,7 +198,7 @@ class LoadTest(unittest.TestCase):
                 self.assertLessEqual(after_rss, idle_rss + RSS_GROWTH_MB)
             self.assertEqual(after_fds, idle_fds)
             self.assertLess(returned_after, RETURN_BOUND)
-            self.assertTrue(whole(fetch(thermo)))
+            self.assertTrue(whole(fetch_page(thermo)))
             self.assertEqual(station.stop(), 0)
 
 

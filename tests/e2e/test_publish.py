@@ -19,7 +19,7 @@ import unittest
 from fake_certs import make_certs, temporary_certs
 from fake_ftp import PASSWORD as FTP_PASSWORD, USER as FTP_USER, FakeFtp
 from fake_microblog import TOKEN, FakeMicroblog
-from station import Station, default_entries, free_port
+from station import Station, default_entries, free_port, wait_for
 
 USER_AGENT = "Mozilla/3.0 (compatible; Indy Library)"
 BLOG_LOGIN = "Метео станция"
@@ -34,15 +34,6 @@ EMPTY_STATUS_FIELDS = ("&tweet[in_reply_to_status_id]=&tweet[lat]=&tweet[long]="
                        "&tweet[place_id]=&tweet[display_coordinates]=")
 LOCATION = "Украина, г.Вербовск, ольхи (р-н маг.Вереск)".encode("cp1251")
 ROUND_TIMEOUT = 120  # seconds from the start for two rounds of every station
-
-
-def wait_for(condition, timeout):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if condition():
-            return True
-        time.sleep(0.2)
-    return condition()
 
 
 def ftp_entries(port, password=FTP_PASSWORD, host="127.0.0.1"):
@@ -113,7 +104,7 @@ class PublishingRounds(unittest.TestCase):
         # A shut-down while an upload waits for a silent server (60 s for
         # its greeting) ends without waiting that out.
         silent = cls.stations["silent"]
-        assert wait_for(lambda: cls.ftp_silent.connections > 0, ROUND_TIMEOUT), "no upload to the silent server"
+        assert wait_for(lambda: cls.ftp_silent.connections > 0, ROUND_TIMEOUT, interval=0.2), "no upload to the silent server"
         cls.silent_alive = silent.proc.poll() is None
         silent.proc.send_signal(signal.SIGTERM)
         cls.silent_rc = silent.wait(timeout=30)
@@ -125,7 +116,7 @@ class PublishingRounds(unittest.TestCase):
                     and len(cls.ftp_no_cnt.seen("STOR")) >= 2
                     and len(cls.ftp_no_data.seen("STOR")) >= 2
                     and len(cls.ftp_old_report.seen("STOR")) >= 2)
-        cls.two_rounds = wait_for(two_rounds, ROUND_TIMEOUT - (time.monotonic() - cls.started))
+        cls.two_rounds = wait_for(two_rounds, ROUND_TIMEOUT - (time.monotonic() - cls.started), interval=0.2)
         # The report the second round wrote and uploaded (the third is 30 s away).
         cls.local_report = cls.stations["both"].read_file("zpt.txt")
         cls.still_running = {name: s.proc.poll() is None for name, s in cls.stations.items() if name != "silent"}

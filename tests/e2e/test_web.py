@@ -15,7 +15,7 @@ from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
-from station import BUILD, ScriptedStation, Station, default_entries, free_port
+from station import BUILD, ScriptedStation, Station, default_entries, fetch, free_port
 
 ARTIFACTS = os.path.join(BUILD, "tests", "artifacts")
 SCRIPTED = os.path.join(BUILD, "nembra-scripted")
@@ -29,15 +29,6 @@ def start_browser(profile):
                  "--disable-dev-shm-usage", "--window-size=800,600", f"--user-data-dir={profile}"):
         options.add_argument(flag)
     return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
-
-
-def fetch(port, request=b"GET / HTTP/1.0\r\n\r\n"):
-    with socket.create_connection(("127.0.0.1", port), timeout=10) as s:
-        s.sendall(request)
-        chunks = []
-        while chunk := s.recv(65536):
-            chunks.append(chunk)
-        return b"".join(chunks)
 
 
 class BrowserTest(unittest.TestCase):
