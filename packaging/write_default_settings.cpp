@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <exception>
 
-#include "app/cp1251.h"
-#include "app/settings_file.h"
+#include "core/cp1251.h"
+#include "core/settings_file.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

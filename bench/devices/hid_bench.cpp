@@ -21,10 +21,10 @@
 #include <thread>
 
 #include "devices/device_handlers.h"
-#include "devices/scripted_backend.h"
+#include "support/scripted_backend.h"
 
 using namespace nembra;
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 namespace {
 
@@ -56,12 +56,12 @@ void latency(int reports) {
 
     std::mutex mutex;
     std::condition_variable handled;
-    Clock::time_point handledAt;
+    SteadyClock::time_point handledAt;
     int handledCount = 0;
     controller.setOnDeviceData([&](HidDevice& d, std::uint8_t id, const std::uint8_t* data, std::uint16_t n) {
         handlers.onHidData(d, id, data, n);
         std::lock_guard guard(mutex);
-        handledAt = Clock::now();
+        handledAt = SteadyClock::now();
         ++handledCount;
         handled.notify_all();
     });
@@ -71,7 +71,7 @@ void latency(int reports) {
     std::thread producer([&] {
         for (int i = 0; i < warmUp + reports; ++i) {
             const auto raw = std::uint16_t(275 + i % 50);
-            const auto sent = Clock::now();
+            const auto sent = SteadyClock::now();
             bus.sendReport("thermo", {0x00, std::uint8_t(raw & 0xFF), std::uint8_t(raw >> 8)});
             std::unique_lock lock(mutex);
             handled.wait(lock, [&] { return handledCount == i + 1; });

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/spoken_temperature.h"
+#include "spoken_temperature.h"
 
 namespace {
 

@@ -2,17 +2,15 @@
 
 #include <cxxabi.h>
 
-#include <QApplication>
-#include <QMessageBox>
-#include <QString>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <typeinfo>
 
-#include "app/cp1251.h"
-#include "app/errors.h"
-#include <filesystem>
+#include "core/cp1251.h"
+#include "core/errors.h"
+#include "shell/desktop_shell.h"
 
 namespace nembra {
 
@@ -32,11 +30,6 @@ std::string moduleName() {
     std::error_code ec;
     auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     return ec ? std::string("nembra") : exe.filename().string();
-}
-
-QString toUi(const std::string& cp1251) {
-    auto utf16 = cp1251ToUtf16(cp1251);
-    return QString::fromUtf16(utf16.data(), static_cast<qsizetype>(utf16.size()));
 }
 
 }  // namespace
@@ -64,21 +57,19 @@ std::string applicationErrorText(const ErrorDescription& error, std::string_view
     return text;
 }
 
-int fatalError(std::exception_ptr error, bool gui) {
+int fatalError(std::exception_ptr error, DesktopShell* desktop) {
     const std::string text = applicationErrorText(describeError(error), moduleName());
     std::fputs(cp1251ToUtf8(text).c_str(), stderr);
     std::fflush(stderr);
-    if (gui && qobject_cast<QApplication*>(QCoreApplication::instance()))
-        QMessageBox(QMessageBox::Critical, QStringLiteral("Application Error"), toUi(text)).exec();
+    if (desktop) desktop->showErrorBox("Application Error", text);
     return 1;
 }
 
-void reportHandlerError(std::exception_ptr error, bool gui) {
+void reportHandlerError(std::exception_ptr error, DesktopShell* desktop) {
     const std::string message = withFullStop(describeError(error).message);
     std::fprintf(stderr, "nembra: %s\n", cp1251ToUtf8(message).c_str());
     std::fflush(stderr);
-    if (gui && qobject_cast<QApplication*>(QCoreApplication::instance()))
-        QMessageBox(QMessageBox::Critical, QStringLiteral("nembra"), toUi(message)).exec();
+    if (desktop) desktop->showErrorBox("nembra", message);
 }
 
 }  // namespace nembra

@@ -9,6 +9,8 @@
 
 namespace nembra {
 
+class DesktopShell;
+
 struct ErrorDescription {
     std::string className;
     std::string message;  // Windows-1251
@@ -22,11 +24,11 @@ std::string applicationErrorText(const ErrorDescription& error, std::string_view
                                  const void* address = nullptr);
 
 // Writes the text to standard error, shows it in a message box when there is
-// a display, and returns the exit code 1.
-int fatalError(std::exception_ptr error, bool gui);
+// a desktop, and returns the exit code 1.
+int fatalError(std::exception_ptr error, DesktopShell* desktop);
 
 // The report of an error that escaped an event handler: the message on
-// standard error and, with a display, in a message box. The caller goes on.
-void reportHandlerError(std::exception_ptr error, bool gui);
+// standard error and, with a desktop, in a message box. The caller goes on.
+void reportHandlerError(std::exception_ptr error, DesktopShell* desktop);
 
 }  // namespace nembra

@@ -1,85 +1,72 @@
 #include "app/hidc.h"
 
-#include <QCoreApplication>
-
-#include "app/clock.h"
-#include "app/cp1251.h"
-#include "app/station.h"
+#include "app/fatal_error.h"
+#include "app/voice_plugin.h"
+#include "core/channel_matrix.h"
+#include "core/cp1251.h"
+#include "core/station_state.h"
 #include "devices/device_handlers.h"
 #include "devices/hid_controller.h"
-#include "shell/notice_window.h"
-#include "shell/tray_icon.h"
-#include "shell/voice_plugin.h"
+#include "shell/desktop_shell.h"
 #include "weather/report.h"
-#include "publish/http_client.h"
-#include "publish/microblog.h"
 #include "web/web_interface.h"
 
 namespace nembra {
 
-HIDC::HIDC(Station& station) : station_(station) {
+HIDC::HIDC(HidcParts parts)
+    : state_(parts.state), channels_(parts.channels), desktop_(parts.desktop), exitChosen_(std::move(parts.exitChosen)) {
     // Construction order: the HID controller, the thermometer server, the
-    // camera server, the notice window, the tray menu and icon, the HTTP client.
-    // The controller's first pass runs when its device-change handler is
+    // camera server, the notice window, the tray menu and icon. The
+    // controller's first pass runs when its device-change handler is
     // attached: the devices present now are found and the module is written.
-    const HidBackendFactory& hidBackend = station_.options().hidBackend;
-    hidController_ = std::make_unique<HidController>(hidBackend ? hidBackend() : nullptr);
+    hidController_ = std::make_unique<HidController>(parts.hidBackend ? parts.hidBackend() : nullptr);
     deviceHandlers_ = std::make_unique<DeviceHandlers>(
-        station_.state(), station_.channels(), *hidController_,
+        state_, channels_, *hidController_,
         [this](std::int16_t kind, const std::string& text, const std::string& title) {
             trayBalloon(kind, text, title);
         });
     deviceHandlers_->attach();
 
-    web_ = std::make_unique<WebInterface>(station_);
-    if (station_.options().gui) {
-        splashInit();
-        trayMenu_ = std::make_unique<TrayMenu>(
-            station_.state().settingValue("menu0"), station_.state().settingValue("menu1"),
-            station_.state().settingValue("menu2"), [this](int tag) { onMenuClick(tag); });
-        trayIcon_ = std::make_unique<TrayIcon>(*trayMenu_, [this] { showCurrentData(); });
+    web_ = std::make_unique<WebInterface>(
+        state_, channels_, [desktop = desktop_](std::exception_ptr error) { reportHandlerError(error, desktop); },
+        parts.limits);
+    if (desktop_) {
+        desktop_->initNotice();
+        desktop_->createTray(
+            state_.settingValue("menu0"), state_.settingValue("menu1"), state_.settingValue("menu2"),
+            [this](int tag) { onMenuClick(tag); }, [this] { showCurrentData(); });
     }
-
-    // Last: the HTTPS client with its cookie store and TLS layer, and the
-    // microblog client on it.
-    const StationState& state = station_.state();
-    httpClient_ = std::make_unique<HttpClient>(caBundlePath(state.paths.folder, state.settingValue("Twitter_ca")));
-    microblog_ = std::make_unique<Microblog>(*httpClient_, state.settingValue("Twitter_host"));
 }
 
 HIDC::~HIDC() {
-    // The tick and the publishing round finish before anything they use goes.
-    station_.stopTicking();
     // Both web servers close, with every connection still open.
     web_.reset();
     // Every device reader stops; nothing writes to the module any more.
     deviceHandlers_.reset();
     hidController_.reset();
-    station_.unregisterHotKeys();
-    trayIcon_.reset();
+    if (desktop_) {
+        desktop_->unregisterHotKeys();
+        desktop_->removeTray();
+    }
 }
 
-void HIDC::splashInit() { splash_ = std::make_unique<NoticeWindow>(); }
-
 void HIDC::showTemperature(const std::string& text, const std::string& hint) {
-    if (!trayIcon_) return;
-    trayIcon_->setText(text);
-    trayIcon_->setHint(hint);
+    if (desktop_) desktop_->setTrayText(text, hint);
 }
 
 void HIDC::trayBalloon(std::int16_t kind, const std::string& text, const std::string& title) {
     notifyRecord_.update(kind, text, title);
-    if (trayIcon_)
-        trayIcon_->showBalloon(notifyRecord_.icon, notifyRecord_.title(), notifyRecord_.text(), notifyRecord_.timeoutMs);
+    if (desktop_)
+        desktop_->showBalloon(notifyRecord_.icon, std::string(notifyRecord_.title()), std::string(notifyRecord_.text()),
+                              notifyRecord_.timeoutMs);
 }
 
 void HIDC::showCurrentData() {
-    if (!splash_) return;
-    const Readings readings = station_.state().readings();
+    if (!desktop_) return;
+    const Readings readings = state_.readings();
     // The plug-in speaks the temperature the notice showed.
-    splash_->show(currentDataText(readings, longTimeText(localNow())), [this, temp = readings.curTemp] {
-        callVoicePlugin(station_.state().paths, temp, 2, "tem");
-    });
+    desktop_->showNotice(currentDataText(readings, longTimeText(state_.clock.now())),
+                         [paths = state_.paths, temp = readings.curTemp] { callVoicePlugin(paths, temp, 2, "tem"); });
 }
 
 void HIDC::onMenuClick(int tag) {
@@ -88,18 +75,13 @@ void HIDC::onMenuClick(int tag) {
             showCurrentData();
             break;
         case 2:
-            if (trayIcon_)
-                trayIcon_->showBalloon(BalloonIcon::Information, "nembra"_cp,
-                                       "Разработка: Kalvora, Dunmere Inc.\nwww.kalvora.example"_cp, 10000);
+            if (desktop_)
+                desktop_->showBalloon(BalloonIcon::Information, std::string("nembra"_cp),
+                                      std::string("Разработка: Kalvora, Dunmere Inc.\nwww.kalvora.example"_cp), 10000);
             break;
-        case 3: {
-            // The shut-down destroys this object and the menu that called
-            // here, so it runs from the event loop, after this call.
-            Station& station = station_;
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [&station] { station.shutdown(); }, Qt::QueuedConnection);
+        case 3:
+            if (exitChosen_) exitChosen_();
             break;
-        }
         default:
             break;
     }

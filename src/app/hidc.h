@@ -1,30 +1,41 @@
 // The application object: its constructor builds and wires the station's
-// components in a fixed order, its methods handle their events, and its
-// destructor is the shut-down sequence.
+// devices, web servers and desktop parts in a fixed order, its methods handle
+// their events, and its destructor takes them down in the shut-down order.
+// It never reaches back into the station that owns it.
 #pragma once
 
 #include <QObject>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "devices/hid_backend.h"
 #include "shell/balloon.h"
+#include "web/page_server.h"
 
 namespace nembra {
 
-class Station;
+class StationState;
+class ChannelMatrix;
+class DesktopShell;
 class HidController;
 class DeviceHandlers;
 class WebInterface;
-class HttpClient;
-class Microblog;
-class NoticeWindow;
-class TrayMenu;
-class TrayIcon;
+
+struct HidcParts {
+    StationState& state;
+    ChannelMatrix& channels;
+    HidBackendFactory hidBackend;        // none: a machine without HID support
+    DesktopShell* desktop = nullptr;     // none: headless
+    PageServerLimits limits;
+    std::function<void()> exitChosen;   // the menu's Exit; posted to the event loop by the owner
+};
 
 class HIDC : public QObject {
 public:
-    explicit HIDC(Station& station);
+    // Throws when a part cannot be built (a web port taken, say).
+    explicit HIDC(HidcParts parts);
     ~HIDC() override;
 
     // The display refresh of the tick, on the main thread: icon text and tip
@@ -43,26 +54,16 @@ public:
     // A chosen menu item, by its tag: 0 current data, 2 About, 3 Exit.
     void onMenuClick(int tag);
 
-    // The desktop shell; all null without a display.
-    NoticeWindow* notice() const { return splash_.get(); }
-    TrayMenu* trayMenu() const { return trayMenu_.get(); }
-    TrayIcon* trayIcon() const { return trayIcon_.get(); }
-
-    // The microblog client on the station's HTTPS client (built last).
-    Microblog& microblog() { return *microblog_; }
+    WebInterface& web() { return *web_; }
 
 private:
-    void splashInit();
-
-    Station& station_;
+    StationState& state_;
+    ChannelMatrix& channels_;
+    DesktopShell* desktop_;
+    std::function<void()> exitChosen_;
     std::unique_ptr<HidController> hidController_;
     std::unique_ptr<DeviceHandlers> deviceHandlers_;  // the OnEnumerate ... OnDeviceUnplug handlers
-    std::unique_ptr<WebInterface> web_;  // thermoServer and cameraServer
-    std::unique_ptr<HttpClient> httpClient_;
-    std::unique_ptr<Microblog> microblog_;
-    std::unique_ptr<NoticeWindow> splash_;
-    std::unique_ptr<TrayMenu> trayMenu_;
-    std::unique_ptr<TrayIcon> trayIcon_;
+    std::unique_ptr<WebInterface> web_;               // thermoServer and cameraServer
     BalloonRecord notifyRecord_;
 };
 

@@ -1,15 +1,16 @@
 #include "app/run_station.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 
-#include "app/cp1251.h"
 #include "app/fatal_error.h"
+#include "app/modules.h"
 #include "app/station.h"
 #include "app/unix_signals.h"
+#include "core/cp1251.h"
+#include "shell/desktop_shell.h"
 
 namespace nembra {
 
@@ -21,17 +22,12 @@ bool hasDisplay() {
     return set("DISPLAY") || set("WAYLAND_DISPLAY");
 }
 
-int runStation(int argc, char** argv, const StationWiring& wiring) {
-    const bool gui = hasDisplay();
-    std::unique_ptr<QCoreApplication> app;
-    if (gui)
-        app = std::make_unique<QApplication>(argc, argv);
-    else
-        app = std::make_unique<QCoreApplication>(argc, argv);
-    app->setQuitLockEnabled(false);
+namespace {
 
+int runInApplication(QCoreApplication& app, const AppPaths& paths, DesktopShell* desktop,
+                     const StationWiring& wiring) {
     try {
-        StationOptions options{AppPaths::ofExecutable(), gui};
+        StationOptions options{.paths = paths, .desktop = desktop};
         options.hidBackend = wiring.hidBackend;
         options.displayObserver = wiring.displayObserver;
         Station station(std::move(options));
@@ -41,13 +37,33 @@ int runStation(int argc, char** argv, const StationWiring& wiring) {
         StopSignals stopSignals([&station] { station.shutdown(); });
         station.start();
         if (wiring.started) wiring.started(station);
-        return app->exec();
+        return app.exec();
     } catch (const ConstructionFailed& e) {
         std::fprintf(stderr, "nembra: not started: %s\n", cp1251ToUtf8(e.what()).c_str());
         return 0;
     } catch (...) {
-        return fatalError(std::current_exception(), gui);
+        return fatalError(std::current_exception(), desktop);
     }
+}
+
+}  // namespace
+
+int runStation(int argc, char** argv, const StationWiring& wiring) {
+    AppPaths paths;
+    try {
+        paths = AppPaths::ofExecutable();
+    } catch (...) {
+        return fatalError(std::current_exception(), nullptr);
+    }
+    // The desktop module makes the application object itself, so it comes
+    // first; without a display nothing of the desktop is ever loaded.
+    std::unique_ptr<DesktopShell> desktop = hasDisplay() ? loadDesktopShell(paths.folder) : nullptr;
+    std::unique_ptr<QCoreApplication> app =
+        desktop ? desktop->createApplication(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+    app->setQuitLockEnabled(false);
+    const int code = runInApplication(*app, paths, desktop.get(), wiring);
+    desktop.reset();  // its windows go while the application object still exists
+    return code;
 }
 
 }  // namespace nembra

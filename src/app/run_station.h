@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "core/clock.h"
 #include "devices/hid_backend.h"
 
 namespace nembra {
@@ -17,9 +18,9 @@ struct StationWiring {
     std::function<void(Station&)> started;  // after start-up, before the event loop
 };
 
-// The main routine: decides between the full desktop program and the
-// headless one, starts the station and runs the event loop. Returns the
-// process's exit code.
+// The main routine: loads the desktop module when there is a display (the
+// station runs headless without it), makes the application object, starts
+// the station and runs the event loop. Returns the process's exit code.
 int runStation(int argc, char** argv, const StationWiring& wiring);
 
 // True when a window system is reachable (DISPLAY or WAYLAND_DISPLAY set).

@@ -2,71 +2,74 @@
 
 #include <QCoreApplication>
 
-#include "app/clock.h"
-#include "app/hidc.h"
-#include "app/settings_file.h"
-#include "shell/voice_plugin.h"
-#include "publish/microblog.h"
-#include "publish/publishing.h"
-#include "weather/report.h"
+#include "app/display_refresh.h"
+#include "app/modules.h"
+#include "app/voice_plugin.h"
+#include "publish/publisher.h"
+#include "shell/desktop_shell.h"
 
 namespace nembra {
 
 using namespace std::chrono_literals;
 
-Station::Station(StationOptions options) : options_(std::move(options)), state_(options_.paths) {}
+Station::Station(StationOptions options)
+    : options_(std::move(options)), state_(options_.paths, *options_.clock) {}
 
-Station::~Station() {
-    appObject_.reset();
-    stopTicking();
-}
+Station::~Station() { tearDown(); }
 
 void Station::start() {
     ensureSettingsFile(state_.paths.settingsPath);
-    {
-        std::lock_guard guard(state_.lock);
-        state_.settings = loadSettingsFile(state_.paths.settingsPath);
-        const auto loaded =
-            parseChannelStrings(state_.settings.value("checkS"), state_.settings.value("checkU"));
-        state_.channels.chanS = loaded.states;
-        state_.channels.chanU = loaded.holds;
-    }
+    state_.loadSettings();
+    channels_.loadFromSettings();
     // Numbers are formatted without the process locale, so "." is the
     // decimal separator everywhere.
     ticker_.start(100ms, [this] { tick(); });
-    if (options_.gui)
-        hotKeys_ = registerHotKeys([this] { callVoicePlugin(state_.paths, state_.curTemp, 2, "tem"); });
+    if (options_.desktop)
+        options_.desktop->registerHotKeys([this] { callVoicePlugin(state_.paths, state_.curTemp, 2, "tem"); });
 
     try {
-        appObject_ = std::make_unique<HIDC>(*this);
+        appObject_ = std::make_unique<HIDC>(HidcParts{
+            .state = state_,
+            .channels = channels_,
+            .hidBackend = options_.hidBackend,
+            .desktop = options_.desktop,
+            .limits = options_.limits,
+            // The shut-down destroys the menu that chose Exit, so it runs
+            // from the event loop, after the menu's call has returned.
+            .exitChosen = [this] { QMetaObject::invokeMethod(&mainThread_, [this] { shutdown(); }, Qt::QueuedConnection); },
+        });
     } catch (const std::exception& e) {
         appObject_.reset();
         throw ConstructionFailed(e.what());
     }
     channels_.applyChannels();
 
-    // The microblog login, on this thread before the event loop; its errors
-    // are fatal. Posting starts only after it returned true.
-    if (state_.settingValue("Twitter") == "1") {
-        Microblog& blog = appObject_->microblog();
-        const bool loggedIn =
-            blog.microblogLogin(state_.settingValue("Twitter_login"), state_.settingValue("Twitter_pass"));
-        microblog_ = &blog;
-        state_.microblogOn = loggedIn;
-    }
-
-    state_.ftpOn = state_.settingValue("FTP") == "1";
+    // Publishing, last: the HTTPS client and the microblog client, then the
+    // login, on this thread before the event loop; its errors are fatal.
+    // Posting starts only after it returned true.
+    const bool posting = state_.settingValue("Twitter") == "1";
+    const bool uploading = state_.settingValue("FTP") == "1";
+    if (!posting && !uploading) return;
+    publishing_ = loadPublisher(state_);
+    publishingForTick_ = publishing_.get();
+    if (posting) state_.microblogOn = publishing_->microblogLogin(cancelled_);
+    state_.ftpOn = uploading;
 }
 
 void Station::shutdown() {
-    appObject_.reset();
-    stopTicking();
+    tearDown();
     QCoreApplication::exit(0);
 }
 
-void Station::stopTicking() {
+void Station::tearDown() {
+    // The tick and the publishing round finish before anything they use goes.
     ticker_.stop();
     publisher_.stop();
+    appObject_.reset();
+    // Hot keys registered before a start-up that failed.
+    if (options_.desktop) options_.desktop->unregisterHotKeys();
+    publishingForTick_ = nullptr;
+    publishing_.reset();
 }
 
 void Station::tick() {
@@ -77,27 +80,24 @@ void Station::tick() {
 }
 
 void Station::displayRefresh() {
-    const LocalTime now = localNow();
-    const std::int32_t temp = state_.curTemp;
-    if (now.hour == 13 && now.minute == 0) state_.t13 = temp;
-    if (now.hour == 21 && now.minute == 0) state_.t21 = temp;
-
+    IconTexts icon = refreshReadings(state_);
     // Headless there is no icon to update: the main thread is left asleep.
-    if (!options_.gui && !options_.displayObserver) return;
+    if (!options_.desktop && !options_.displayObserver) return;
     QMetaObject::invokeMethod(
         &mainThread_,
-        [this, text = degreesText(temp), hint = trayHintText(temp)] {
-            if (appObject_) appObject_->showTemperature(text, hint);
-            if (options_.displayObserver) options_.displayObserver(text);
+        [this, icon = std::move(icon)] {
+            if (appObject_) appObject_->showTemperature(icon.text, icon.hint);
+            if (options_.displayObserver) options_.displayObserver(icon.text);
         },
         Qt::QueuedConnection);
 }
 
 void Station::publish() {
-    if (!state_.microblogOn && !state_.ftpOn) return;
+    Publisher* publishing = publishingForTick_;
+    if (!publishing || (!state_.microblogOn && !state_.ftpOn)) return;
     const std::int32_t temp = state_.curTemp;
-    publisher_.offer([this, temp](const std::atomic<bool>& cancelled) {
-        publishRound(state_, microblog_.load(), temp, cancelled);
+    publisher_.offer([publishing, temp](const std::atomic<bool>& cancelled) {
+        publishing->publishRound(temp, cancelled);
     });
 }
 

@@ -1,34 +1,41 @@
-// One running station: start-up in its fixed order, the 100 ms tick, the
-// publishing worker and the application object HIDC, whose construction
-// wires the components and whose destruction is the shut-down.
+// One running station, and the one owner of its start-up and shut-down:
+// the settings, the 100 ms tick, the hot key, the application object HIDC,
+// publishing and its worker, built in that order and taken down in reverse.
 #pragma once
 
 #include <QObject>
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 
+#include "app/hidc.h"
 #include "app/publish_worker.h"
-#include "app/station_state.h"
 #include "app/tick_schedule.h"
 #include "app/ticker.h"
-#include "devices/channel_matrix.h"
+#include "core/channel_matrix.h"
+#include "core/station_state.h"
 #include "devices/hid_backend.h"
-#include "shell/hot_keys.h"
+#include "web/page_server.h"
 
 namespace nembra {
 
-class HIDC;
-class Microblog;
+class DesktopShell;
+class Publisher;
 
 struct StationOptions {
     AppPaths paths;
-    bool gui = false;  // a display exists: tray, notice and hot keys are built
+    // The desktop: tray, notice, hot key and error boxes. None: headless.
+    DesktopShell* desktop = nullptr;
     // The HID devices; without a factory the station runs as on a machine
     // without HID support.
     HidBackendFactory hidBackend;
     // For tests: called on the main thread with the icon text (Windows-1251)
     // each time the tick's display refresh hands it over.
     std::function<void(const std::string& iconText)> displayObserver;
+    // The local time of the tick, the pages and the texts.
+    const Clock* clock = &systemClock();
+    PageServerLimits limits;
 };
 
 // The application object could not be built (a web port taken, say). The
@@ -41,7 +48,7 @@ public:
 class Station {
 public:
     explicit Station(StationOptions options);
-    ~Station();
+    ~Station();  // the shut-down, if shutdown() has not run
     Station(const Station&) = delete;
     Station& operator=(const Station&) = delete;
 
@@ -49,24 +56,21 @@ public:
     // application object cannot be built; any other error is fatal.
     void start();
 
-    // The orderly shut-down: destroys the application object and ends the
-    // event loop with exit code 0. Not from inside a method of the application
-    // object: post it to the event loop from there.
+    // The orderly shut-down: takes every part down in order and ends the
+    // event loop with exit code 0. Not from inside a method of the
+    // application object: post it to the event loop from there.
     void shutdown();
 
-    // Stops the ticker and the publishing worker, waiting for work in
-    // progress. Part of the shut-down; safe to call twice.
-    void stopTicking();
-
-    // Releases the hot keys registered at start-up. Part of the shut-down.
-    void unregisterHotKeys() { hotKeys_.reset(); }
+    // Asks a start-up in progress to give up (the login waits on the network).
+    // Only sets a flag: safe in a signal handler.
+    void cancelStart() { cancelled_.store(true); }
 
     StationState& state() { return state_; }
     ChannelMatrix& channels() { return channels_; }
-    const StationOptions& options() const { return options_; }
     HIDC* appObject() { return appObject_.get(); }
 
 private:
+    void tearDown();
     void tick();
     void displayRefresh();
     void publish();
@@ -78,9 +82,11 @@ private:
     TickSchedule schedule_;
     PublishWorker publisher_;
     Ticker ticker_;
-    std::unique_ptr<HotKeys> hotKeys_;  // with a display only
     std::unique_ptr<HIDC> appObject_;
-    std::atomic<Microblog*> microblog_{nullptr};  // set by the start-up login
+    std::unique_ptr<Publisher> publishing_;  // only when posting or uploading is on
+    std::atomic<Publisher*> publishingForTick_{nullptr};
+    std::atomic<bool> cancelled_{false};
+    static_assert(std::atomic<bool>::is_always_lock_free, "cancelStart() runs in a signal handler");
 };
 
 }  // namespace nembra

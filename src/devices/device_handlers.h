@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "app/station_state.h"
-#include "devices/channel_matrix.h"
+#include "core/station_state.h"
+#include "core/channel_matrix.h"
 #include "devices/hid_controller.h"
 
 namespace nembra {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/cp1251.h"
+#include "core/cp1251.h"
 
 namespace nembra {
 

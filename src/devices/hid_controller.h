@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "devices/channel_matrix.h"
+#include "core/channel_matrix.h"
 #include "devices/hid_backend.h"
 
 namespace nembra {

@@ -1,6 +1,6 @@
 #include "publish/form_encoding.h"
 
-#include "app/cp1251.h"
+#include "core/cp1251.h"
 
 namespace nembra {
 

@@ -1,6 +1,6 @@
 #include "publish/ftp_target.h"
 
-#include "app/settings.h"
+#include "core/settings.h"
 
 namespace nembra {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/errors.h"
+#include "core/errors.h"
 #include "publish/curl_support.h"
 
 namespace nembra {

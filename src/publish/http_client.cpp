@@ -2,7 +2,7 @@
 
 #include <curl/curl.h>
 
-#include "app/errors.h"
+#include "core/errors.h"
 #include "publish/curl_support.h"
 #include "publish/form_encoding.h"
 
@@ -31,8 +31,9 @@ std::string withoutQuery(const std::string& url) {
 
 HttpClient::HttpClient(const std::string& caFile) : caFile_(caFile) {}
 
-// The handle, made at the first request: a station that never publishes
-// never loads the TLS library.
+// The handle, made at the first request, and with it libcurl's and the TLS
+// library's process-wide set-up (the libraries themselves come with the
+// publishing module, which a station that never publishes never loads).
 CURL* HttpClient::handle() {
     if (curl_) return curl_;
     curl::ensureGlobalInit();

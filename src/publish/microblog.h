@@ -20,9 +20,10 @@ public:
     Microblog(HttpClient& http, std::string hostSetting);
 
     // True when the home page answers after the login. Throws NetworkError
-    // when an exchange fails or `Twitter_host` is no host; the token is taken
-    // once and never renewed.
-    bool microblogLogin(const std::string& login, const std::string& password);
+    // when an exchange fails, `Twitter_host` is no host or `cancelled` turns
+    // true; the token is taken once and never renewed.
+    bool microblogLogin(const std::string& login, const std::string& password,
+                        const std::atomic<bool>* cancelled = nullptr);
 
     // Posts a status text (Windows-1251); the response is not looked at.
     // Throws NetworkError.

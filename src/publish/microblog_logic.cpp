@@ -1,7 +1,7 @@
 #include "publish/microblog_logic.h"
 
-#include "app/errors.h"
-#include "app/settings.h"
+#include "core/errors.h"
+#include "core/settings.h"
 
 namespace nembra {
 

@@ -1,17 +1,19 @@
-// The publishing round of the tick, run by the publishing worker: the status
-// post when posting is on, then the report upload when uploading is on.
+// The publishing of the station on libcurl: the start-up login and the rounds
+// run by the publishing worker.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
-#include "weather/report.h"
+#include "core/readings.h"
+#include "publish/publisher.h"
 
 namespace nembra {
 
+class HttpClient;
 class Microblog;
-class StationState;
 
 inline constexpr const char* kRemoteReportPath = "cnt/zpt.txt";
 
@@ -22,10 +24,18 @@ inline constexpr const char* kRemoteReportPath = "cnt/zpt.txt";
 void uploadReport(const StationState& state, const std::string& readingText, const Readings& readings,
                   const std::atomic<bool>& cancelled);
 
-// One round with the temperature the tick saw. Every error is dropped: the
-// next round comes with the next publishing tick. `microblog` may be null
-// while posting is off.
-void publishRound(const StationState& state, Microblog* microblog, std::int32_t temp,
-                  const std::atomic<bool>& cancelled);
+class CurlPublisher final : public Publisher {
+public:
+    explicit CurlPublisher(const StationState& state);
+    ~CurlPublisher() override;
+
+    bool microblogLogin(const std::atomic<bool>& cancelled) override;
+    void publishRound(std::int32_t temp, const std::atomic<bool>& cancelled) override;
+
+private:
+    const StationState& state_;
+    std::unique_ptr<HttpClient> http_;
+    std::unique_ptr<Microblog> microblog_;
+};
 
 }  // namespace nembra

@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "app/cp1251.h"
+#include "core/cp1251.h"
 
 namespace nembra {
 

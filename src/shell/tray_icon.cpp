@@ -4,7 +4,7 @@
 #include <QPixmap>
 #include <QSystemTrayIcon>
 
-#include "app/cp1251.h"
+#include "core/cp1251.h"
 #include "shell/text_icon.h"
 
 namespace nembra {

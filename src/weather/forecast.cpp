@@ -1,6 +1,6 @@
 #include "weather/forecast.h"
 
-#include "app/cp1251.h"
+#include "core/cp1251.h"
 
 namespace nembra {
 

@@ -1,9 +1,6 @@
 #include "weather/report.h"
 
-#include <fstream>
-
-#include "app/cp1251.h"
-#include "app/errors.h"
+#include "core/cp1251.h"
 #include "weather/forecast.h"
 
 namespace nembra {
@@ -51,14 +48,6 @@ std::string reportText(const std::string& firstLine, const Readings& r, const st
 std::string statusText(std::int32_t celsius, const LocalTime& date, const LocalTime& time) {
     return statusStamp(date, time) + std::string("г.Вербовск, ольхи "_cp) + std::to_string(celsius) +
            std::string("°С"_cp);
-}
-
-void writeReportFile(const std::filesystem::path& path, const std::string& firstLine, const Readings& r) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) throw FileError("cannot create " + path.string());
-    out << reportText(firstLine, r, longTimeText(localNow()));
-    out.close();
-    if (!out) throw FileError("cannot write " + path.string());
 }
 
 }  // namespace nembra

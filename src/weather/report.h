@@ -1,20 +1,14 @@
-// The current-data text of the notice, the report file zpt.txt and the
-// texts of the tray icon and the status post.
+// The current-data text of the notice, the text of the report file zpt.txt
+// and the texts of the tray icon and the status post.
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 
-#include "app/clock.h"
+#include "core/clock.h"
+#include "core/readings.h"
 
 namespace nembra {
-
-struct Readings {
-    std::int32_t curTemp = 0;
-    std::int32_t t13 = 0;
-    std::int32_t t21 = 0;
-};
 
 // "%.d°": the temperature in decimal and the degree sign, "-5°".
 std::string degreesText(std::int32_t celsius);
@@ -30,8 +24,5 @@ std::string reportText(const std::string& firstLine, const Readings& r, const st
 
 // The status post: "[14:12:11 09:05:03.250] г.Вербовск, ольхи -3°С".
 std::string statusText(std::int32_t celsius, const LocalTime& date, const LocalTime& time);
-
-// Rewrites the report file with reportText() at the current time. Throws FileError.
-void writeReportFile(const std::filesystem::path& path, const std::string& firstLine, const Readings& r);
 
 }  // namespace nembra

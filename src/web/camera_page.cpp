@@ -1,6 +1,6 @@
 #include "web/camera_page.h"
 
-#include "app/cp1251.h"
+#include "core/cp1251.h"
 #include "web/response_head.h"
 
 namespace nembra {

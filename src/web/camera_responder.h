@@ -1,5 +1,5 @@
-// The camera page operation of a station: every request updates, saves and
-// sends the channel states, then gets the page with the states as they are.
+// The camera page operation: every request updates, saves and sends the
+// channel states, then gets the page with the states as they are.
 #pragma once
 
 #include <optional>
@@ -8,11 +8,13 @@
 
 namespace nembra {
 
-class Station;
+class StationState;
+class ChannelMatrix;
 
 class CameraResponder {
 public:
-    explicit CameraResponder(Station& station) : station_(station) {}
+    // The module status and `img url` come from `state`.
+    CameraResponder(const StationState& state, ChannelMatrix& channels) : state_(state), channels_(channels) {}
 
     // The answer to one request; nothing when the page could not be built.
     // Throws when the channels cannot be saved: the new states stay in
@@ -20,7 +22,8 @@ public:
     std::optional<std::string> cameraPage(std::string_view request);
 
 private:
-    Station& station_;
+    const StationState& state_;
+    ChannelMatrix& channels_;
 };
 
 }  // namespace nembra

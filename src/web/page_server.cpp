@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/cp1251.h"
-#include "app/errors.h"
+#include "core/cp1251.h"
+#include "core/errors.h"
 #include "web/request_end.h"
 
 namespace nembra {

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "app/cp1251.h"
+#include "core/cp1251.h"
 
 namespace nembra {
 

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "app/cp1251.h"
+#include "core/cp1251.h"
 #include "web/response_head.h"
 
 namespace nembra {

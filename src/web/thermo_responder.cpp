@@ -1,7 +1,6 @@
 #include "web/thermo_responder.h"
 
-#include "app/clock.h"
-#include "app/station.h"
+#include "core/station_state.h"
 #include "weather/forecast.h"
 #include "web/thermo_page.h"
 
@@ -10,12 +9,11 @@ namespace nembra {
 std::optional<std::string> ThermoResponder::thermoPage(std::string_view request) {
     try {
         applyUnitChoice(request, fahrenheitMode_);
-        const StationState& state = station_.state();
-        return thermoPageText({.curTemp = state.curTemp.load(),
+        return thermoPageText({.curTemp = state_.curTemp.load(),
                                .fahrenheitMode = fahrenheitMode_,
-                               .sensorStatus = state.sensorStatus,
-                               .forecast = frostForecast(state.t13.load(), state.t21.load()),
-                               .timeOfDay = clockText(localNow())});
+                               .sensorStatus = state_.sensorStatus,
+                               .forecast = frostForecast(state_.t13.load(), state_.t21.load()),
+                               .timeOfDay = clockText(state_.clock.now())});
     } catch (...) {
         return std::nullopt;  // the connection is left to the client and the time limit
     }

@@ -1,5 +1,5 @@
-// The thermometer page operation of a station: the unit chosen by the last
-// request that named one, shared by every client and kept only in memory.
+// The thermometer page operation: the unit chosen by the last request that
+// named one, shared by every client and kept only in memory.
 #pragma once
 
 #include <optional>
@@ -8,11 +8,12 @@
 
 namespace nembra {
 
-class Station;
+class StationState;
 
 class ThermoResponder {
 public:
-    explicit ThermoResponder(Station& station) : station_(station) {}
+    // Reads the temperatures, the sensor status and the time from `state`.
+    explicit ThermoResponder(const StationState& state) : state_(state) {}
 
     // The answer to one request; nothing when it could not be built.
     std::optional<std::string> thermoPage(std::string_view request);
@@ -20,7 +21,7 @@ public:
     bool fahrenheitMode() const { return fahrenheitMode_; }
 
 private:
-    Station& station_;
+    const StationState& state_;
     bool fahrenheitMode_ = false;
 };
 

@@ -1,28 +1,30 @@
 #include "web/web_interface.h"
 
-#include "app/fatal_error.h"
-#include "app/station.h"
+#include "core/station_state.h"
 
 namespace nembra {
 
 namespace {
 
-std::unique_ptr<PageServer> openServer(Station& station, std::string_view portSetting, std::uint16_t defaultPort,
-                                       PageOperation page, PageServerLimits limits) {
-    const bool gui = station.options().gui;
-    auto server = std::make_unique<PageServer>(
-        std::move(page), [gui](std::exception_ptr error) { reportHandlerError(error, gui); }, limits);
-    server->open(portFromSetting(station.state().settingValue(portSetting), defaultPort));
+std::unique_ptr<PageServer> openServer(const StationState& state, std::string_view portSetting,
+                                       std::uint16_t defaultPort, PageOperation page, const ErrorReport& report,
+                                       PageServerLimits limits) {
+    auto server = std::make_unique<PageServer>(std::move(page), report, limits);
+    server->open(portFromSetting(state.settingValue(portSetting), defaultPort));
     return server;
 }
 
 }  // namespace
 
-WebInterface::WebInterface(Station& station, PageServerLimits limits) : thermo_(station), camera_(station) {
-    thermoServer_ = openServer(station, "WEB-ServerT Port", 500,
-                               [this](std::string_view request) { return thermo_.thermoPage(request); }, limits);
-    cameraServer_ = openServer(station, "WEB-ServerU Port", 501,
-                               [this](std::string_view request) { return camera_.cameraPage(request); }, limits);
+WebInterface::WebInterface(StationState& state, ChannelMatrix& channels, ErrorReport report,
+                           PageServerLimits limits)
+    : thermo_(state), camera_(state, channels) {
+    thermoServer_ = openServer(state, "WEB-ServerT Port", 500,
+                               [this](std::string_view request) { return thermo_.thermoPage(request); }, report,
+                               limits);
+    cameraServer_ = openServer(state, "WEB-ServerU Port", 501,
+                               [this](std::string_view request) { return camera_.cameraPage(request); }, report,
+                               limits);
 }
 
 WebInterface::~WebInterface() {

@@ -10,13 +10,15 @@
 
 namespace nembra {
 
-class Station;
+class StationState;
+class ChannelMatrix;
 
 class WebInterface {
 public:
     // Opens the thermometer port, then the camera port. Throws NetworkError
-    // when either cannot be opened.
-    explicit WebInterface(Station& station, PageServerLimits limits = {});
+    // when either cannot be opened. `report` hears of errors that escape a
+    // page operation (a failed save).
+    WebInterface(StationState& state, ChannelMatrix& channels, ErrorReport report, PageServerLimits limits = {});
     ~WebInterface();
 
     PageServer& thermoServer() { return *thermoServer_; }

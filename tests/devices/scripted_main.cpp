@@ -35,10 +35,10 @@
 #include <string>
 #include <vector>
 
-#include "app/cp1251.h"
+#include "core/cp1251.h"
 #include "app/run_station.h"
 #include "app/station.h"
-#include "devices/scripted_backend.h"
+#include "support/scripted_backend.h"
 
 using namespace nembra;
 

@@ -8,7 +8,9 @@
 #include <thread>
 
 #include "devices/device_handlers.h"
-#include "devices/scripted_backend.h"
+#include "support/event_pump.h"
+#include "support/scripted_backend.h"
+#include "support/temp_folder.h"
 
 using namespace nembra;
 namespace fs = std::filesystem;
@@ -16,19 +18,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 namespace {
 
-// Runs the event loop until `done` holds; generous, only a hang fails it.
-template <class F>
-bool pumpUntil(F done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
-void pumpPending() { QCoreApplication::processEvents(); }
+using test::pumpPending;
+using test::pumpUntil;
 
 std::string utf8(const std::string& cp1251) { return cp1251ToUtf8(cp1251); }
 
@@ -135,15 +126,12 @@ TEST(HidController, NoBackendMeansNoDevicesAndNoEvents) {
 class DevicesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() / ("nembra-devices-" + std::to_string(::getpid()));
-        fs::create_directories(folder);
-        state = std::make_unique<StationState>(AppPaths::inFolder(folder));
+        state = std::make_unique<StationState>(AppPaths::inFolder(folder.path()));
         channels = std::make_unique<ChannelMatrix>(*state);
     }
     void TearDown() override {
         handlers.reset();
         controller.reset();
-        fs::remove_all(folder);
     }
 
     // The station's start: the controller, its handlers attached in order,
@@ -182,7 +170,7 @@ protected:
     }
 
     ScriptedHidBus bus;
-    fs::path folder;
+    test::TempFolder folder{"nembra-devices"};
     std::unique_ptr<StationState> state;
     std::unique_ptr<ChannelMatrix> channels;
     std::unique_ptr<HidController> controller;
@@ -398,9 +386,3 @@ TEST_F(DevicesTest, StringsAreKeptOnceRead) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

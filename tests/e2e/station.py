@@ -16,6 +16,10 @@ import urllib.parse
 BUILD = os.environ.get("NEMBRA_BUILD", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
 
 
+# The run-time modules the station loads from its own folder.
+MODULES = ("nembra-desktop.so", "nembra-publish.so")
+
+
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
@@ -69,7 +73,7 @@ class Station:
         self.folder = folder or tempfile.mkdtemp(prefix="nembra-e2e-")
         self.exe = os.path.join(self.folder, "nembra")
         shutil.copy2(os.path.join(BUILD, binary), self.exe)
-        for name in files:
+        for name in MODULES + tuple(files):
             shutil.copy2(os.path.join(BUILD, name), self.folder)
         if entries is not None:
             with open(self.settings_path, "wb") as f:

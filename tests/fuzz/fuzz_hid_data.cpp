@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "devices/device_handlers.h"
-#include "devices/scripted_backend.h"
+#include "support/scripted_backend.h"
 
 namespace {
 

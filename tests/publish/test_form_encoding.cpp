@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/cp1251.h"
+#include "core/cp1251.h"
 #include "publish/form_encoding.h"
 #include "publish/microblog_logic.h"
 

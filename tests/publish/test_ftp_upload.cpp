@@ -6,30 +6,27 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/errors.h"
-#include "publish/fake_peer.h"
+#include "core/errors.h"
+#include "support/fake_peer.h"
+#include "support/temp_folder.h"
 #include "publish/ftp_upload.h"
 
 namespace nembra {
 namespace {
 
 using test::FakePeer;
+using test::readFile;
 using test::TempFolder;
 
 constexpr const char* kUser = "station";
 constexpr const char* kPassword = "s3cret&p+ss=word";
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 class FtpUploadTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         curl_global_init(CURL_GLOBAL_DEFAULT);
         folder_ = new TempFolder;
-        server_ = new FakePeer("fake_ftp.py", {"--serve", folder_->path()}, {"PORT", "NO_CNT_PORT"});
+        server_ = new FakePeer("fake_ftp.py", {"--serve", folder_->path().string()}, {"PORT", "NO_CNT_PORT"});
     }
     static void TearDownTestSuite() {
         delete server_;
@@ -45,7 +42,7 @@ protected:
     }
 
     TempFolder localFolder_;
-    const std::string local_ = localFolder_.path() + "/zpt.txt";
+    const std::string local_ = localFolder_.path().string() + "/zpt.txt";
     const std::string report_ = "-3\xB0\nline\r\nlast\r\n";
     static inline TempFolder* folder_ = nullptr;
     static inline FakePeer* server_ = nullptr;
@@ -58,7 +55,7 @@ TEST_F(FtpUploadTest, StoresTheBytesUnchangedWithTheCommandsInOrder) {
 
     // The server saw exactly the file's bytes (its own ASCII mode then
     // stores them with LF line ends).
-    EXPECT_EQ(readFile(folder_->path() + "/raw-1"), report_);
+    EXPECT_EQ(readFile(folder_->path() / "raw-1"), report_);
 
     std::vector<std::string> sent;
     for (const auto& line : transcript) {
@@ -90,7 +87,7 @@ TEST_F(FtpUploadTest, FailuresAreNetworkErrorsWithoutThePassword) {
         {"no folder cnt", target("NO_CNT_PORT"), local_},
         {"nothing listening", ftpTarget("127.0.0.1", std::to_string(test::closedPort()), kUser, kPassword), local_},
         {"empty host", ftpTarget("", "", kUser, kPassword), local_},
-        {"no local file", target("PORT"), localFolder_.path() + "/missing.txt"},
+        {"no local file", target("PORT"), localFolder_.path().string() + "/missing.txt"},
     };
     for (const auto& c : cases) {
         try {

@@ -5,8 +5,9 @@
 
 #include <memory>
 
-#include "app/errors.h"
-#include "publish/fake_peer.h"
+#include "core/errors.h"
+#include "support/fake_peer.h"
+#include "support/temp_folder.h"
 #include "publish/http_client.h"
 
 namespace nembra {
@@ -20,7 +21,7 @@ protected:
     static void SetUpTestSuite() {
         curl_global_init(CURL_GLOBAL_DEFAULT);
         folder_ = new TempFolder;
-        service_ = new FakePeer("fake_microblog.py", {"--serve", folder_->path()},
+        service_ = new FakePeer("fake_microblog.py", {"--serve", folder_->path().string()},
                                 {"CA", "OTHER_CA", "PORT", "WRONG_NAME_PORT"});
     }
     static void TearDownTestSuite() {

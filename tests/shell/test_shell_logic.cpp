@@ -3,11 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "app/cp1251.h"
+#include "core/cp1251.h"
 #include "shell/balloon.h"
 #include "shell/icon_layout.h"
 #include "shell/notice_slide.h"
-#include "shell/spoken_temperature.h"
 
 using namespace nembra;
 
@@ -129,23 +128,4 @@ TEST(NoticeSlide, EdgeCasesOfTheWorkArea) {
         }
         for (const SlideAction& m : r.moves) EXPECT_EQ(m.y, c.area.bottom - 80);
     }
-}
-
-TEST(SpokenTemperature, RussianWordForms) {
-    struct Case { std::int32_t celsius; const char* words; };
-    const Case cases[] = {
-        {-7, "минус семь градусов"}, {1, "один градус"}, {2, "два градуса"},
-        {0, "ноль градусов"}, {-1, "минус один градус"}, {4, "четыре градуса"},
-        {5, "пять градусов"}, {11, "одиннадцать градусов"}, {12, "двенадцать градусов"},
-        {14, "четырнадцать градусов"}, {21, "двадцать один градус"}, {22, "двадцать два градуса"},
-        {-25, "минус двадцать пять градусов"}, {40, "сорок градусов"}, {100, "сто градусов"},
-        {111, "сто одиннадцать градусов"}, {101, "сто один градус"},
-        {1001, "одна тысяча один градус"}, {2002, "две тысячи два градуса"},
-        {12000, "двенадцать тысяч градусов"},
-        {2147483647, "два миллиарда сто сорок семь миллионов четыреста восемьдесят три тысячи "
-                     "шестьсот сорок семь градусов"},
-        {-2147483647 - 1, "минус два миллиарда сто сорок семь миллионов четыреста восемьдесят три "
-                          "тысячи шестьсот сорок восемь градусов"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(spokenTemperature(c.celsius), c.words) << c.celsius;
 }

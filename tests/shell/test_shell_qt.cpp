@@ -1,6 +1,5 @@
 // The Qt side of the shell under the offscreen platform: the icon picture,
-// the menu, the notice's run and queue, and the plug-in loader with real
-// libraries.
+// the menu and the notice's run and queue.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,23 +11,16 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
-#include "app/cp1251.h"
+#include "core/cp1251.h"
 #include "shell/icon_layout.h"
 #include "shell/notice_window.h"
 #include "shell/text_icon.h"
 #include "shell/tray_icon.h"
-#include "shell/voice_plugin.h"
 
 using namespace nembra;
-namespace fs = std::filesystem;
 
 namespace {
-
 QString qs(std::string_view utf8) { return QString::fromUtf8(utf8.data(), qsizetype(utf8.size())); }
 
 // The text drawn in the icon's font and colours with its top-left corner at
@@ -42,24 +34,6 @@ QImage referenceCanvas(const QString& text) {
     painter.setPen(Qt::white);
     painter.drawText(QPoint(16, 16 + QFontMetrics(trayIconFont()).ascent()), text);
     return canvas;
-}
-
-std::string readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-fs::path freshDir(const std::string& name) {
-    const fs::path dir = fs::temp_directory_path() / ("nembra-shell-" + name + "-" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
-bool loadedInProcess(const fs::path& library) {
-    return readAll("/proc/self/maps").find(library.string()) != std::string::npos;
 }
 
 }  // namespace
@@ -208,100 +182,4 @@ TEST(NoticeWindow, PanelLookAndQueuedShowsInTurn) {
     }
     ASSERT_EQ(lines.size(), 5u);
     for (const auto& [left, right] : lines) EXPECT_NEAR((left + right + 1) / 2.0, 2 + 255 / 2.0, 1.5);
-}
-
-class VoicePlugin : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir = freshDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        log = dir / "calls.log";
-        setenv("NEMBRA_TEST_PLUGIN_LOG", log.c_str(), 1);
-    }
-    void TearDown() override {
-        unsetenv("NEMBRA_TEST_PLUGIN_LOG");
-        fs::remove_all(dir);
-    }
-    fs::path dir, log;
-};
-
-TEST_F(VoicePlugin, CallsKeyWithSignedValueAndModeThenUnloads) {
-    fs::copy_file(RECORDING_PLUGIN, dir / "vx_tem.so");
-    const AppPaths paths = AppPaths::inFolder(dir);
-    EXPECT_TRUE(callVoicePlugin(paths, -7, 2, "tem"));
-    EXPECT_FALSE(loadedInProcess(dir / "vx_tem.so"));
-    EXPECT_TRUE(callVoicePlugin(paths, 23, 2, "tem"));
-    EXPECT_EQ(readAll(log), "-7 2\n23 2\n");
-    EXPECT_FALSE(loadedInProcess(dir / "vx_tem.so"));
-}
-
-TEST_F(VoicePlugin, MissingFileOrExportDoesNothing) {
-    const AppPaths paths = AppPaths::inFolder(dir);
-    EXPECT_FALSE(callVoicePlugin(paths, 1, 2, "tem"));
-    fs::copy_file(NO_KEY_PLUGIN, dir / "vx_tem.so");
-    EXPECT_FALSE(callVoicePlugin(paths, 1, 2, "tem"));  // the export would abort
-    EXPECT_FALSE(loadedInProcess(dir / "vx_tem.so"));
-    std::ofstream(dir / "vx_bad.so") << "not a library";
-    EXPECT_FALSE(callVoicePlugin(paths, 1, 2, "bad"));
-    EXPECT_FALSE(fs::exists(log));
-}
-
-namespace {
-
-struct Wav {
-    int sampleRate = 0;
-    std::vector<std::int16_t> samples;
-};
-
-Wav readWav(const fs::path& path) {
-    const std::string bytes = readAll(path);
-    Wav wav;
-    if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 8, "WAVEfmt ") != 0) return wav;
-    auto u32 = [&](std::size_t at) {
-        return std::uint32_t(std::uint8_t(bytes[at])) | std::uint32_t(std::uint8_t(bytes[at + 1])) << 8 |
-               std::uint32_t(std::uint8_t(bytes[at + 2])) << 16 | std::uint32_t(std::uint8_t(bytes[at + 3])) << 24;
-    };
-    wav.sampleRate = int(u32(24));
-    const std::uint32_t dataBytes = u32(40);
-    if (bytes.size() != 44 + dataBytes) return {};
-    for (std::size_t i = 44; i + 1 < bytes.size(); i += 2)
-        wav.samples.push_back(std::int16_t(std::uint8_t(bytes[i]) | std::uint8_t(bytes[i + 1]) << 8));
-    return wav;
-}
-
-double seconds(const Wav& w) { return w.sampleRate ? double(w.samples.size()) / w.sampleRate : 0; }
-
-double loudness(const Wav& w) {
-    double sum = 0;
-    for (auto s : w.samples) sum += double(s) * s;
-    return w.samples.empty() ? 0 : std::sqrt(sum / double(w.samples.size()));
-}
-
-}  // namespace
-
-TEST_F(VoicePlugin, ShippedPluginSpeaksTheTemperatureIntoAWavFile) {
-    fs::copy_file(VX_TEM_PLUGIN, dir / "vx_tem.so");
-    const AppPaths paths = AppPaths::inFolder(dir);
-    auto speak = [&](std::int32_t celsius) {
-        const fs::path wavPath = dir / ("speech" + std::to_string(celsius) + ".wav");
-        setenv("NEMBRA_VX_TEM_WAV", wavPath.c_str(), 1);
-        EXPECT_TRUE(callVoicePlugin(paths, celsius, 2, "tem"));
-        unsetenv("NEMBRA_VX_TEM_WAV");
-        return readWav(wavPath);
-    };
-    const Wav longer = speak(-27);  // "минус двадцать семь градусов"
-    const Wav shorter = speak(1);   // "один градус", after a full unload and reload
-    for (const Wav* w : {&longer, &shorter}) {
-        EXPECT_GT(w->sampleRate, 8000);
-        EXPECT_GT(seconds(*w), 0.5);
-        EXPECT_LT(seconds(*w), 6.0);
-        EXPECT_GT(loudness(*w), 300.0) << "speech, not silence";
-    }
-    EXPECT_GT(seconds(longer), seconds(shorter) * 1.5);
-}
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
 }

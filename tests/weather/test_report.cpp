@@ -1,13 +1,8 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
-#include "app/cp1251.h"
-#include "app/clock.h"
-#include "app/errors.h"
+#include "core/cp1251.h"
+#include "core/clock.h"
 #include "weather/report.h"
 
 using namespace nembra;
@@ -53,19 +48,4 @@ TEST(ClockTexts, LongTimeHasNoLeadingZeroInTheHour) {
     EXPECT_EQ(clockText(t), "09:05:07");
     t.hour = 21;
     EXPECT_EQ(longTimeText(t), "21:05:07");
-}
-
-TEST(ReportFile, RewrittenOnEveryCallAndErrorsGoToTheCaller) {
-    char pattern[] = "/tmp/nembra-report-XXXXXX";
-    const std::filesystem::path folder = mkdtemp(pattern);
-    const auto path = folder / "zpt.txt";
-    writeReportFile(path, "1\xB0", {1, 0, 0});
-    writeReportFile(path, "2\xB0", {2, 0, 0});
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    EXPECT_TRUE(s.str().starts_with("2\xB0\n"));
-    EXPECT_EQ(s.str().find("1\xB0"), std::string::npos);
-    EXPECT_THROW(writeReportFile(folder / "missing" / "zpt.txt", "x", {}), FileError);
-    std::filesystem::remove_all(folder);
 }

@@ -15,7 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "app/errors.h"
+#include "core/errors.h"
+#include "support/event_pump.h"
 #include "web/page_server.h"
 
 using namespace nembra;
@@ -23,23 +24,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QCoreApplication& app() {
-    static int argc = 1;
-    static char name[] = "test_page_server";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication instance(argc, argv);
-    return instance;
-}
-
 // Runs the event loop until the condition holds; false after a generous wait.
 bool spinUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs) return false;
-        app().processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
+    return test::pumpUntil(done, std::chrono::milliseconds(timeoutMs));
 }
 
 class Client {
@@ -93,7 +80,6 @@ struct Fixture {
     }
     std::uint16_t port() const { return server.serverPort(); }
 
-    QCoreApplication& application = app();  // before the server
     std::vector<std::string> requests;
     bool failing = false;
     int reports = 0;
@@ -142,7 +128,7 @@ TEST(PageServer, AFailedPageIsReportedAndLeavesTheConnectionToTheClient) {
     client->send("GET /?ch3=1 HTTP/1.1\r\n\r\n");
     ASSERT_TRUE(spinUntil([&] { return f.reports == 1; }));
     client->send("more");  // read and dropped: one request per connection
-    app().processEvents();
+    test::pumpPending();
     EXPECT_FALSE(client->poll());
     EXPECT_EQ(client->received, "");
     EXPECT_EQ(f.server.openConnections(), 1u);

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/cp1251.h"
+#include "core/cp1251.h"
 #include "web/thermo_page.h"
 
 using namespace nembra;

@@ -1,0 +1,61 @@
+// The state the main thread shares with the tick, the publishing worker and
+// the page servers. The temperatures and flags are atomics; the settings list
+// sits behind a lock of its own, reached only through the operations below.
+// The status texts belong to the main thread alone.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/clock.h"
+#include "core/cp1251.h"
+#include "core/readings.h"
+#include "core/settings.h"
+#include "core/settings_file.h"
+
+namespace nembra {
+
+class StationState {
+public:
+    explicit StationState(AppPaths p, const Clock& c = systemClock()) : paths(std::move(p)), clock(c) {}
+
+    const AppPaths paths;
+    const Clock& clock;
+
+    std::atomic<std::int32_t> curTemp{0};
+    std::atomic<std::int32_t> t13{0};
+    std::atomic<std::int32_t> t21{0};
+    std::atomic<bool> microblogOn{false};
+    std::atomic<bool> ftpOn{false};
+
+    // Main thread only.
+    std::string sensorStatus{"датчик отсутствует"_cp};
+    std::string moduleStatus{"Varkel отсутствует"_cp};
+
+    Readings readings() const { return Readings{curTemp.load(), t13.load(), t21.load()}; }
+
+    // The value of one setting (see SettingsList::value). Any thread.
+    std::string settingValue(std::string_view name) const;
+
+    // A copy of the whole list, for a reader that needs several values that
+    // belong together.
+    SettingsList settings() const;
+
+    // Reads settings.ini into the list (start-up). Throws FileError.
+    void loadSettings();
+
+    // Sets the entries, then rewrites settings.ini, as one step. Throws
+    // FileError; the list keeps the new values either way.
+    void saveSettingValues(const std::vector<std::pair<std::string, std::string>>& values);
+
+private:
+    mutable std::mutex settingsLock_;
+    SettingsList settings_;
+};
+
+}  // namespace nembra

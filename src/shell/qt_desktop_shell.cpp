@@ -1,0 +1,65 @@
+#include "shell/qt_desktop_shell.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include "core/cp1251.h"
+
+namespace nembra {
+
+QtDesktopShell::QtDesktopShell() = default;
+
+QtDesktopShell::~QtDesktopShell() {
+    hotKeys_.reset();
+    trayIcon_.reset();
+    trayMenu_.reset();
+    notice_.reset();
+}
+
+std::unique_ptr<QCoreApplication> QtDesktopShell::createApplication(int& argc, char** argv) {
+    return std::make_unique<QApplication>(argc, argv);
+}
+
+void QtDesktopShell::initNotice() { notice_ = std::make_unique<NoticeWindow>(); }
+
+void QtDesktopShell::showNotice(const std::string& text, std::function<void()> done) {
+    if (notice_) notice_->show(text, std::move(done));
+}
+
+void QtDesktopShell::createTray(const std::string& menu0, const std::string& menu1, const std::string& menu2,
+                                std::function<void(int tag)> onMenuClick, std::function<void()> onClick) {
+    trayMenu_ = std::make_unique<TrayMenu>(menu0, menu1, menu2, std::move(onMenuClick));
+    trayIcon_ = std::make_unique<TrayIcon>(*trayMenu_, std::move(onClick));
+}
+
+void QtDesktopShell::removeTray() {
+    trayIcon_.reset();
+    trayMenu_.reset();
+}
+
+void QtDesktopShell::setTrayText(const std::string& text, const std::string& hint) {
+    if (!trayIcon_) return;
+    trayIcon_->setText(text);
+    trayIcon_->setHint(hint);
+}
+
+void QtDesktopShell::showBalloon(BalloonIcon icon, const std::string& title, const std::string& text,
+                                 int timeoutMs) {
+    if (trayIcon_) trayIcon_->showBalloon(icon, title, text, timeoutMs);
+}
+
+int QtDesktopShell::registerHotKeys(std::function<void()> onPress) {
+    hotKeys_ = nembra::registerHotKeys(std::move(onPress));
+    return hotKeys_->grabCount();
+}
+
+void QtDesktopShell::unregisterHotKeys() { hotKeys_.reset(); }
+
+void QtDesktopShell::showErrorBox(const std::string& title, const std::string& text) {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+    QMessageBox(QMessageBox::Critical, QString::fromStdU16String(cp1251ToUtf16(title)),
+                QString::fromStdU16String(cp1251ToUtf16(text)))
+        .exec();
+}
+
+}  // namespace nembra
