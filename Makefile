@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 
 PREFIX ?= /opt/nembra
 
-.PHONY: all deps deps-build configure build run test soak bench install fuzz check-sanitizers clean
+.PHONY: all deps deps-build configure configure-tests build run test soak bench install fuzz check-sanitizers clean
 
 all: build
 
@@ -19,6 +19,9 @@ deps:
 configure:
 	@cmake -S . -B $(BUILD) >/dev/null
 
+configure-tests:
+	@cmake -S . -B $(BUILD) -DNEMBRA_TESTS=ON >/dev/null
+
 build: configure
 	@cmake --build $(BUILD) -j$(JOBS)
 
@@ -26,15 +29,15 @@ run: deps-build
 	@$(MAKE) --no-print-directory build
 	$(BUILD)/nembra
 
-test: deps
+test: deps configure-tests
 	@$(MAKE) --no-print-directory build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS) -LE soak
 
-soak: deps
+soak: deps configure-tests
 	@$(MAKE) --no-print-directory build
 	cd $(BUILD) && ctest --output-on-failure -L soak
 
-bench: deps build
+bench: deps configure-tests build
 	@./bench/run-all.sh $(BUILD)
 
 install: deps-build

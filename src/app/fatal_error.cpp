@@ -65,11 +65,6 @@ int fatalError(std::exception_ptr error, DesktopShell* desktop) {
     return 1;
 }
 
-void reportHandlerError(std::exception_ptr error, DesktopShell* desktop) {
-    const std::string message = withFullStop(describeError(error).message);
-    std::fprintf(stderr, "nembra: %s\n", cp1251ToUtf8(message).c_str());
-    std::fflush(stderr);
-    if (desktop) desktop->showErrorBox("nembra", message);
-}
+std::string handlerErrorMessage(std::exception_ptr error) { return withFullStop(describeError(error).message); }
 
 }  // namespace nembra

@@ -27,8 +27,8 @@ std::string applicationErrorText(const ErrorDescription& error, std::string_view
 // a desktop, and returns the exit code 1.
 int fatalError(std::exception_ptr error, DesktopShell* desktop);
 
-// The report of an error that escaped an event handler: the message on
-// standard error and, with a desktop, in a message box. The caller goes on.
-void reportHandlerError(std::exception_ptr error, DesktopShell* desktop);
+// The text that reports an error escaped from an event handler: its message
+// with a full stop (Windows-1251). See handler_errors.h.
+std::string handlerErrorMessage(std::exception_ptr error);
 
 }  // namespace nembra

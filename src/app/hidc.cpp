@@ -1,6 +1,5 @@
 #include "app/hidc.h"
 
-#include "app/fatal_error.h"
 #include "app/voice_plugin.h"
 #include "core/channel_matrix.h"
 #include "core/cp1251.h"
@@ -14,7 +13,11 @@
 namespace nembra {
 
 HIDC::HIDC(HidcParts parts)
-    : state_(parts.state), channels_(parts.channels), desktop_(parts.desktop), exitChosen_(std::move(parts.exitChosen)) {
+    : state_(parts.state),
+      channels_(parts.channels),
+      desktop_(parts.desktop),
+      exitChosen_(std::move(parts.exitChosen)),
+      handlerErrors_(desktop_) {
     // Construction order: the HID controller, the thermometer server, the
     // camera server, the notice window, the tray menu and icon. The
     // controller's first pass runs when its device-change handler is
@@ -28,8 +31,7 @@ HIDC::HIDC(HidcParts parts)
     deviceHandlers_->attach();
 
     web_ = std::make_unique<WebInterface>(
-        state_, channels_, [desktop = desktop_](std::exception_ptr error) { reportHandlerError(error, desktop); },
-        parts.limits);
+        state_, channels_, [this](std::exception_ptr error) { handlerErrors_.report(error); }, parts.limits);
     if (desktop_) {
         desktop_->initNotice();
         desktop_->createTray(

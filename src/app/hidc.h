@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "app/handler_errors.h"
 #include "devices/hid_backend.h"
 #include "shell/balloon.h"
 #include "web/page_server.h"
@@ -61,6 +62,7 @@ private:
     ChannelMatrix& channels_;
     DesktopShell* desktop_;
     std::function<void()> exitChosen_;
+    HandlerErrors handlerErrors_;
     std::unique_ptr<HidController> hidController_;
     std::unique_ptr<DeviceHandlers> deviceHandlers_;  // the OnEnumerate ... OnDeviceUnplug handlers
     std::unique_ptr<WebInterface> web_;               // thermoServer and cameraServer

@@ -1,5 +1,7 @@
 #include "app/run_station.h"
 
+#include <sys/resource.h>
+
 #include <QCoreApplication>
 #include <cstdio>
 #include <cstdlib>
@@ -24,17 +26,29 @@ bool hasDisplay() {
 
 namespace {
 
+// Two page servers of up to 256 connections each, the devices and the
+// publishing need more descriptors than a soft limit of 1024 leaves on some
+// systems; the hard limit is ours to take.
+void raiseDescriptorLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
 int runInApplication(QCoreApplication& app, const AppPaths& paths, DesktopShell* desktop,
                      const StationWiring& wiring) {
     try {
-        StationOptions options{.paths = paths, .desktop = desktop};
+        StationOptions options;
+        options.paths = paths;
+        options.desktop = desktop;
         options.hidBackend = wiring.hidBackend;
         options.displayObserver = wiring.displayObserver;
         Station station(std::move(options));
         // Taken before the start, which may wait on the network (the login):
-        // a SIGTERM meanwhile ends the station in order once its loop runs,
-        // instead of killing it half-started.
-        StopSignals stopSignals([&station] { station.shutdown(); });
+        // a SIGTERM meanwhile cuts the login short and ends the station in
+        // order once its loop runs, instead of killing it half-started.
+        StopSignals stopSignals([&station] { station.shutdown(); }, &station.stopRequested());
         station.start();
         if (wiring.started) wiring.started(station);
         return app.exec();
@@ -49,6 +63,7 @@ int runInApplication(QCoreApplication& app, const AppPaths& paths, DesktopShell*
 }  // namespace
 
 int runStation(int argc, char** argv, const StationWiring& wiring) {
+    raiseDescriptorLimit();
     AppPaths paths;
     try {
         paths = AppPaths::ofExecutable();

@@ -45,14 +45,22 @@ void Station::start() {
     channels_.applyChannels();
 
     // Publishing, last: the HTTPS client and the microblog client, then the
-    // login, on this thread before the event loop; its errors are fatal.
-    // Posting starts only after it returned true.
+    // login, on this thread before the event loop; its errors are fatal,
+    // unless the station was asked to stop meanwhile. Posting starts only
+    // after it returned true.
     const bool posting = state_.settingValue("Twitter") == "1";
     const bool uploading = state_.settingValue("FTP") == "1";
     if (!posting && !uploading) return;
     publishing_ = loadPublisher(state_);
     publishingForTick_ = publishing_.get();
-    if (posting) state_.microblogOn = publishing_->microblogLogin(cancelled_);
+    if (posting) {
+        try {
+            state_.microblogOn = publishing_->microblogLogin(stopRequested_);
+        } catch (...) {
+            if (stopRequested_) return;  // the stop waits on the event loop
+            throw;
+        }
+    }
     state_.ftpOn = uploading;
 }
 

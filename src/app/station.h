@@ -61,9 +61,10 @@ public:
     // application object: post it to the event loop from there.
     void shutdown();
 
-    // Asks a start-up in progress to give up (the login waits on the network).
-    // Only sets a flag: safe in a signal handler.
-    void cancelStart() { cancelled_.store(true); }
+    // Raised when the station is to stop: a start-up still waiting on the
+    // network (the login) gives up at once and returns. Lock-free, so a
+    // signal handler may raise it.
+    std::atomic<bool>& stopRequested() { return stopRequested_; }
 
     StationState& state() { return state_; }
     ChannelMatrix& channels() { return channels_; }
@@ -85,8 +86,7 @@ private:
     std::unique_ptr<HIDC> appObject_;
     std::unique_ptr<Publisher> publishing_;  // only when posting or uploading is on
     std::atomic<Publisher*> publishingForTick_{nullptr};
-    std::atomic<bool> cancelled_{false};
-    static_assert(std::atomic<bool>::is_always_lock_free, "cancelStart() runs in a signal handler");
+    std::atomic<bool> stopRequested_{false};
 };
 
 }  // namespace nembra

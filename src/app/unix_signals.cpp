@@ -4,27 +4,47 @@
 #include <unistd.h>
 
 #include <QSocketNotifier>
+#include <cerrno>
 #include <csignal>
 
 namespace nembra {
 
 namespace {
 
-int signalPipe[2] = {-1, -1};  // written only by the handler, set up once
+// Signals are process-wide, and so is what their handler may touch: set up
+// once, then only read by the handler.
+int signalPipe[2] = {-1, -1};
+std::atomic<std::atomic<bool>*> raisedFlag{nullptr};
+static_assert(std::atomic<std::atomic<bool>*>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "used in a signal handler");
 
 void onSignal(int) {
+    const int savedErrno = errno;
+    if (std::atomic<bool>* raised = raisedFlag.load()) raised->store(true);
+    // One pending byte is enough: when the pipe is full (a burst of signals),
+    // the write fails with EAGAIN instead of blocking the thread that took
+    // the signal.
     const char byte = 1;
     [[maybe_unused]] auto n = ::write(signalPipe[1], &byte, 1);
+    errno = savedErrno;
+}
+
+bool openSignalPipe() {
+    if (signalPipe[0] >= 0) return true;
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalPipe) != 0) return false;
+    return true;
 }
 
 }  // namespace
 
-StopSignals::StopSignals(std::function<void()> onStop) : onStop_(std::move(onStop)) {
-    if (signalPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
+StopSignals::StopSignals(std::function<void()> onStop, std::atomic<bool>* raised) : onStop_(std::move(onStop)) {
+    if (!openSignalPipe()) return;
+    raisedFlag = raised;
     notifier_ = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, this, [this] {
-        char byte;
-        [[maybe_unused]] auto n = ::read(signalPipe[0], &byte, 1);
+        char bytes[64];
+        while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
+        }
         onStop_();
     });
     struct sigaction action {};
@@ -35,9 +55,13 @@ StopSignals::StopSignals(std::function<void()> onStop) : onStop_(std::move(onSto
     ::sigaction(SIGTERM, &action, nullptr);
 }
 
+// The station is on its way out by now: further stop signals are ignored
+// rather than left to the default action, which would cut the rest of the
+// shut-down short.
 StopSignals::~StopSignals() {
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_IGN);
+    std::signal(SIGTERM, SIG_IGN);
+    raisedFlag = nullptr;
 }
 
 }  // namespace nembra

@@ -12,10 +12,13 @@ namespace {
 
 constexpr const char* kUserAgent = "Mozilla/3.0 (compatible; Indy Library)";
 
-// The service sets no limits; these only keep a dead peer from holding the
-// start-up or the publishing worker for ever.
+// The service sets no limits; these only keep a dead or trickling peer from
+// holding the start-up or the publishing worker for ever. A peer that sends
+// a byte now and then passes the stall test, so each request also has a
+// total limit.
 constexpr long kConnectTimeoutSeconds = 60;
 constexpr long kStallSeconds = 60;
+constexpr long kRequestTimeoutSeconds = 60;
 
 std::size_t appendBody(char* data, std::size_t size, std::size_t count, void* target) {
     static_cast<std::string*>(target)->append(data, size * count);
@@ -52,6 +55,7 @@ CURL* HttpClient::handle() {
     curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
     curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+    curl_easy_setopt(curl_, CURLOPT_TIMEOUT, kRequestTimeoutSeconds);
     curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &appendBody);
     return curl_;
 }

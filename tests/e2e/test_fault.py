@@ -105,6 +105,25 @@ class SlowLoginHandler(Handler):
     do_GET = _handle
 
 
+class TricklingLoginHandler(Handler):
+    """The login page comes at two bytes a second, for ever: fast enough for
+    every stall limit."""
+
+    def _handle(self):
+        if self.command == "GET" and self.path == "/session/new":
+            self.server.login_asked.set()
+            self.send_response(200)
+            self.send_header("Content-Length", "100000")
+            self.end_headers()
+            while not self.server.release.wait(0.5):
+                self.wfile.write(b"<p")
+                self.wfile.flush()
+            return
+        return super()._handle()
+
+    do_GET = _handle
+
+
 class StallingMicroblog(FakeMicroblog):
     def __init__(self, cert, handler=StallingHandler):
         super().__init__(cert)
@@ -239,6 +258,35 @@ class SigtermDuringStart(unittest.TestCase):
             station.proc.send_signal(signal.SIGTERM)  # the login page is 3 s away
             self.assertEqual(station.wait(timeout=30), 0, station.errors)
             self.assertIn("ready", station.lines)  # it started, then stopped
+
+    def trickling_login(self, stack):
+        certs = temporary_certs(stack)
+        blog = stack.enter_context(StallingMicroblog(certs["server"], TricklingLoginHandler))
+        entries = default_entries(free_port(), free_port(), Twitter="1", Twitter_login="station",
+                                  Twitter_pass="pass")
+        entries += [f"Twitter_host=localhost:{blog.port}", f"Twitter_ca={certs['ca']}"]
+        station = stack.enter_context(TimedStation(entries))
+        station.start()
+        self.assertTrue(blog.login_asked.wait(30))
+        return station
+
+    def test_a_login_that_never_ends_is_cut_short_by_sigterm(self):
+        with contextlib.ExitStack() as stack:
+            station = self.trickling_login(stack)
+            station.proc.send_signal(signal.SIGTERM)
+            # The login would trickle on for a minute; the stop takes it down
+            # at libcurl's next progress call.
+            self.assertEqual(station.wait(timeout=10), 0, station.errors)
+
+    def test_a_burst_of_sigterms_neither_hangs_nor_kills_the_station(self):
+        with contextlib.ExitStack() as stack:
+            station = self.trickling_login(stack)
+            for _ in range(20000):
+                try:
+                    station.proc.send_signal(signal.SIGTERM)
+                except ProcessLookupError:
+                    break
+            self.assertEqual(station.wait(timeout=10), 0, station.errors)
 
 
 class VanishingDevice(unittest.TestCase):

@@ -46,5 +46,64 @@ class StartupTest(unittest.TestCase):
             self.assertIn("'a' is not a valid integer value.", text)
 
 
+def mapped_objects(pid):
+    """The shared objects a process has mapped, by file name."""
+    with open(f"/proc/{pid}/maps") as f:
+        return {os.path.basename(line.split()[-1]) for line in f if ".so" in line.split()[-1]}
+
+
+DESKTOP_OR_TLS = ("libQt6Gui", "libQt6Widgets", "libGL", "libfontconfig", "libfreetype", "libxcb",
+                  "libcurl", "libssl", "libcrypto", "libgnutls", "nembra-desktop", "nembra-publish")
+
+
+class OptionalModules(unittest.TestCase):
+    """The desktop and publishing live in modules beside the executable,
+    loaded only when they are wanted."""
+
+    def running(self, station, thermo):
+        station.start()
+        station.wait_port(thermo)
+        return mapped_objects(station.proc.pid)
+
+    def test_headless_without_publishing_maps_no_desktop_and_no_tls(self):
+        thermo = free_port()
+        with Station(default_entries(thermo, free_port())) as station:
+            objects = self.running(station, thermo)
+            self.assertEqual([o for o in objects if o.startswith(DESKTOP_OR_TLS)], [])
+            self.assertEqual(station.stop(), 0)
+
+    def test_uploading_switched_on_loads_the_publishing_module(self):
+        thermo = free_port()
+        entries = default_entries(thermo, free_port(), FTP="1", FTP_host="127.0.0.1", FTP_port=str(free_port()))
+        with Station(entries) as station:
+            objects = self.running(station, thermo)
+            self.assertIn("nembra-publish.so", objects)
+            self.assertTrue(any(o.startswith("libcurl") for o in objects))
+            self.assertNotIn("nembra-desktop.so", objects)
+            self.assertEqual(station.stop(), 0)
+
+    def test_a_missing_desktop_module_leaves_a_headless_station(self):
+        thermo = free_port()
+        # No X server answers on this display: had the module been there, the
+        # station would have tried it.
+        with Station(default_entries(thermo, free_port()), env={"DISPLAY": ":97"}) as station:
+            os.remove(os.path.join(station.folder, "nembra-desktop.so"))
+            self.running(station, thermo)
+            self.assertEqual(station.stop(), 0)
+            lines = station.stderr.decode().splitlines()
+            self.assertEqual([l for l in lines if "desktop" in l],
+                             [l for l in lines if l.startswith("nembra: running without the desktop: ")])
+            self.assertEqual(len(lines), 1, lines)
+
+    def test_a_missing_publishing_module_with_publishing_on_is_an_application_error(self):
+        entries = default_entries(free_port(), free_port(), FTP="1")
+        with Station(entries) as station:
+            os.remove(os.path.join(station.folder, "nembra-publish.so"))
+            self.assertEqual(station.start().wait(), 1)
+            text = station.stderr.decode()
+            self.assertIn("Exception FileError in module nembra", text)
+            self.assertIn("nembra-publish.so", text)
+
+
 if __name__ == "__main__":
     unittest.main()
