@@ -245,23 +245,10 @@ class StalledNetwork(unittest.TestCase):
 
 
 class SigtermDuringStart(unittest.TestCase):
-    def test_a_station_stopped_during_its_login_ends_in_order(self):
-        with contextlib.ExitStack() as stack:
-            certs = temporary_certs(stack)
-            blog = stack.enter_context(StallingMicroblog(certs["server"], SlowLoginHandler))
-            entries = default_entries(free_port(), free_port(), Twitter="1", Twitter_login="station",
-                                      Twitter_pass="pass")
-            entries += [f"Twitter_host=localhost:{blog.port}", f"Twitter_ca={certs['ca']}"]
-            station = stack.enter_context(TimedStation(entries))
-            station.start()
-            self.assertTrue(blog.login_asked.wait(30))
-            station.proc.send_signal(signal.SIGTERM)  # the login page is 3 s away
-            self.assertEqual(station.wait(timeout=30), 0, station.errors)
-            self.assertIn("ready", station.lines)  # it started, then stopped
-
-    def trickling_login(self, stack):
+    def station_in_login(self, stack, handler):
+        """A station whose start-up has asked the service for its login page."""
         certs = temporary_certs(stack)
-        blog = stack.enter_context(StallingMicroblog(certs["server"], TricklingLoginHandler))
+        blog = stack.enter_context(StallingMicroblog(certs["server"], handler))
         entries = default_entries(free_port(), free_port(), Twitter="1", Twitter_login="station",
                                   Twitter_pass="pass")
         entries += [f"Twitter_host=localhost:{blog.port}", f"Twitter_ca={certs['ca']}"]
@@ -270,9 +257,16 @@ class SigtermDuringStart(unittest.TestCase):
         self.assertTrue(blog.login_asked.wait(30))
         return station
 
+    def test_a_station_stopped_during_its_login_ends_in_order(self):
+        with contextlib.ExitStack() as stack:
+            station = self.station_in_login(stack, SlowLoginHandler)
+            station.proc.send_signal(signal.SIGTERM)  # the login page is 3 s away
+            self.assertEqual(station.wait(timeout=30), 0, station.errors)
+            self.assertIn("ready", station.lines)  # it started, then stopped
+
     def test_a_login_that_never_ends_is_cut_short_by_sigterm(self):
         with contextlib.ExitStack() as stack:
-            station = self.trickling_login(stack)
+            station = self.station_in_login(stack, TricklingLoginHandler)
             station.proc.send_signal(signal.SIGTERM)
             # The login would trickle on for a minute; the stop takes it down
             # at libcurl's next progress call.
@@ -280,7 +274,7 @@ class SigtermDuringStart(unittest.TestCase):
 
     def test_a_burst_of_sigterms_neither_hangs_nor_kills_the_station(self):
         with contextlib.ExitStack() as stack:
-            station = self.trickling_login(stack)
+            station = self.station_in_login(stack, TricklingLoginHandler)
             for _ in range(20000):
                 try:
                     station.proc.send_signal(signal.SIGTERM)
