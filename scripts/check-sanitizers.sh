@@ -29,7 +29,8 @@ for kind in $WHICH; do
   build="build-$kind"
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
-    -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" >/dev/null
+    -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" \
+    -DCMAKE_MODULE_LINKER_FLAGS="$flags" >/dev/null
   cmake --build "$build" -j"$JOBS"
   echo "== tests under $kind"
   # The end-to-end tests read it: memory figures mean nothing under a sanitizer.
