@@ -27,7 +27,8 @@ HIDC::HIDC(HidcParts parts)
         state_, channels_, *hidController_,
         [this](std::int16_t kind, const std::string& text, const std::string& title) {
             trayBalloon(kind, text, title);
-        });
+        },
+        DeviceHandlers::Warning{}, parts.observer);
     deviceHandlers_->attach();
 
     web_ = std::make_unique<WebInterface>(

@@ -18,6 +18,7 @@
 namespace nembra {
 
 class StationState;
+class StationObserver;
 class ChannelMatrix;
 class DesktopShell;
 class HidController;
@@ -31,6 +32,7 @@ struct HidcParts {
     DesktopShell* desktop = nullptr;     // none: headless
     PageServerLimits limits;
     std::function<void()> exitChosen;   // the menu's Exit; posted to the event loop by the owner
+    StationObserver* observer = nullptr;  // hears the devices' readings and status
 };
 
 class HIDC : public QObject {

@@ -18,6 +18,7 @@ Station::Station(StationOptions options)
 Station::~Station() { tearDown(); }
 
 void Station::start() {
+    for (StationObserver* observer : options_.observers) observers_.add(observer);
     ensureSettingsFile(state_.paths.settingsPath);
     state_.loadSettings();
     channels_.loadFromSettings();
@@ -37,6 +38,7 @@ void Station::start() {
             // The shut-down destroys the menu that chose Exit, so it runs
             // from the event loop, after the menu's call has returned.
             .exitChosen = [this] { QMetaObject::invokeMethod(&mainThread_, [this] { shutdown(); }, Qt::QueuedConnection); },
+            .observer = &observers_,
         });
     } catch (const std::exception& e) {
         appObject_.reset();
@@ -50,14 +52,19 @@ void Station::start() {
     // after it returned true.
     const bool posting = state_.settingValue("Twitter") == "1";
     const bool uploading = state_.settingValue("FTP") == "1";
-    if (!posting && !uploading) return;
+    if (posting || uploading) startPublishing(posting, uploading);
+    if (stopRequested_) return;  // the stop waits on the event loop
+    startExtensions();
+}
+
+void Station::startPublishing(bool posting, bool uploading) {
     publishing_ = loadPublisher(state_);
     publishingForTick_ = publishing_.get();
     if (posting) {
         try {
             state_.microblogOn = publishing_->microblogLogin(stopRequested_);
         } catch (...) {
-            if (stopRequested_) return;  // the stop waits on the event loop
+            if (stopRequested_) return;
             throw;
         }
     }
@@ -73,6 +80,8 @@ void Station::tearDown() {
     // The tick and the publishing round finish before anything they use goes.
     ticker_.stop();
     publisher_.stop();
+    observers_.clear();
+    extensions_.clear();
     appObject_.reset();
     // Hot keys registered before a start-up that failed.
     if (options_.desktop) options_.desktop->unregisterHotKeys();
@@ -89,6 +98,7 @@ void Station::tick() {
 
 void Station::displayRefresh() {
     IconTexts icon = refreshReadings(state_);
+    observers_.onRefresh(state_.readings(), channels_.snapshot());
     // Headless there is no icon to update: the main thread is left asleep.
     if (!options_.desktop && !options_.displayObserver) return;
     QMetaObject::invokeMethod(

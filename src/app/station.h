@@ -14,6 +14,7 @@
 #include "app/tick_schedule.h"
 #include "app/ticker.h"
 #include "core/channel_matrix.h"
+#include "core/station_observer.h"
 #include "core/station_state.h"
 #include "devices/hid_backend.h"
 #include "web/page_server.h"
@@ -36,6 +37,8 @@ struct StationOptions {
     // The local time of the tick, the pages and the texts.
     const Clock* clock = &systemClock();
     PageServerLimits limits;
+    // For tests: observers beside the extensions; they must outlive the station.
+    std::vector<StationObserver*> observers;
 };
 
 // The application object could not be built (a web port taken, say). The
@@ -71,6 +74,10 @@ public:
     HIDC* appObject() { return appObject_.get(); }
 
 private:
+    void startPublishing(bool posting, bool uploading);
+    void startExtensions();
+    void startHomeAutomation();  // mqtt_extension.cpp
+    void startHistory();         // history_extension.cpp
     void tearDown();
     void tick();
     void displayRefresh();
@@ -84,7 +91,11 @@ private:
     PublishWorker publisher_;
     Ticker ticker_;
     std::unique_ptr<HIDC> appObject_;
+    ObserverList observers_;
     std::unique_ptr<Publisher> publishing_;  // only when posting or uploading is on
+    // Parts beside the station's own (extensions.cpp), started last, stopped
+    // right after the tick.
+    std::vector<std::unique_ptr<StationObserver>> extensions_;
     std::atomic<Publisher*> publishingForTick_{nullptr};
     std::atomic<bool> stopRequested_{false};
 };

@@ -17,12 +17,13 @@ void toStandardError(const std::string& line) {
 }  // namespace
 
 DeviceHandlers::DeviceHandlers(StationState& state, ChannelMatrix& channels, HidController& controller,
-                               Balloon balloon, Warning warn)
+                               Balloon balloon, Warning warn, StationObserver* observer)
     : state_(state),
       channels_(channels),
       controller_(controller),
       balloon_(std::move(balloon)),
-      warn_(warn ? std::move(warn) : Warning(toStandardError)) {}
+      warn_(warn ? std::move(warn) : Warning(toStandardError)),
+      observer_(observer) {}
 
 DeviceHandlers::~DeviceHandlers() { channels_.setModule(nullptr); }
 
@@ -45,6 +46,12 @@ std::string DeviceHandlers::describe(HidDevice& device) {
 void DeviceHandlers::setBothStatus(const std::string& text) {
     state_.sensorStatus = text;
     state_.moduleStatus = text;
+}
+
+void DeviceHandlers::tellStatus() {
+    if (observer_)
+        observer_->onDeviceStatus({state_.sensorStatus, state_.moduleStatus, thermoDevice_ != nullptr,
+                                   moduleDevice_ != nullptr});
 }
 
 bool DeviceHandlers::onHidEnumerate(HidDevice& device, int) {
@@ -82,21 +89,31 @@ void DeviceHandlers::onHidDeviceChange() {
         // A failed enumeration leaves the references as far as it got.
     }
     channels_.applyChannels();
+    tellStatus();
 }
 
 void DeviceHandlers::onHidData(HidDevice&, std::uint8_t, const std::uint8_t* data, std::uint16_t size) {
-    state_.curTemp = decodeTemperature(data, size);
+    const std::int32_t celsius = decodeTemperature(data, size);
+    state_.curTemp = celsius;
+    if (observer_) observer_->onReading(celsius);
 }
 
-void DeviceHandlers::onHidArrival(HidDevice& device) { setBothStatus(std::string(kArrivalPrefix) + describe(device)); }
+void DeviceHandlers::onHidArrival(HidDevice& device) {
+    setBothStatus(std::string(kArrivalPrefix) + describe(device));
+    tellStatus();
+}
 
-void DeviceHandlers::onHidUnplug(HidDevice& device) { setBothStatus(std::string(kRemovalPrefix) + describe(device)); }
+void DeviceHandlers::onHidUnplug(HidDevice& device) {
+    setBothStatus(std::string(kRemovalPrefix) + describe(device));
+    tellStatus();
+}
 
 void DeviceHandlers::onHidRemoval(HidDevice& device) {
     state_.curTemp = 0;
     const std::string description = describe(device);
     setBothStatus(std::string(kRemovalPrefix) + description);
     if (balloon_) balloon_(1, std::string(kBalloonPrefix) + description, std::string(kBalloonTitle));
+    tellStatus();
 }
 
 }  // namespace nembra

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "core/station_observer.h"
 #include "core/station_state.h"
 #include "core/channel_matrix.h"
 #include "devices/hid_controller.h"
@@ -18,9 +19,10 @@ public:
     using Balloon = std::function<void(std::int16_t kind, const std::string& text, const std::string& title)>;
     using Warning = std::function<void(const std::string& line)>;  // one line, UTF-8, no line end
 
-    // `warn` defaults to standard error.
+    // `warn` defaults to standard error; `observer`, when given, hears of
+    // every reading and status change.
     DeviceHandlers(StationState& state, ChannelMatrix& channels, HidController& controller, Balloon balloon,
-                   Warning warn = {});
+                   Warning warn = {}, StationObserver* observer = nullptr);
     ~DeviceHandlers();  // the channel matrix lets go of the module
     DeviceHandlers(const DeviceHandlers&) = delete;
     DeviceHandlers& operator=(const DeviceHandlers&) = delete;
@@ -44,12 +46,14 @@ private:
     std::string describe(HidDevice& device);
     void setBothStatus(const std::string& text);
     void checkOutKnown(HidDevice& device, const char* what);
+    void tellStatus();
 
     StationState& state_;
     ChannelMatrix& channels_;
     HidController& controller_;
     Balloon balloon_;
     Warning warn_;
+    StationObserver* observer_;
     HidDevice* thermoDevice_ = nullptr;
     HidDevice* moduleDevice_ = nullptr;
 };

@@ -1,0 +1,33 @@
+#include "core/station_observer.h"
+
+namespace nembra {
+
+void ObserverList::add(StationObserver* observer) {
+    std::lock_guard guard(mutex_);
+    observers_.push_back(observer);
+    observer->onDeviceStatus(latest_);
+}
+
+void ObserverList::clear() {
+    std::lock_guard guard(mutex_);
+    observers_.clear();
+}
+
+void ObserverList::onReading(std::int32_t celsius) {
+    std::lock_guard guard(mutex_);
+    for (StationObserver* o : observers_) o->onReading(celsius);
+}
+
+void ObserverList::onDeviceStatus(const DeviceStatus& status) {
+    std::lock_guard guard(mutex_);
+    if (status == latest_) return;
+    latest_ = status;
+    for (StationObserver* o : observers_) o->onDeviceStatus(status);
+}
+
+void ObserverList::onRefresh(const Readings& readings, const ChannelState& channels) {
+    std::lock_guard guard(mutex_);
+    for (StationObserver* o : observers_) o->onRefresh(readings, channels);
+}
+
+}  // namespace nembra

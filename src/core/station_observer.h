@@ -1,0 +1,55 @@
+// What the parts beside the station's own (home automation, history) hear of
+// it: every reading, every change of the devices' status, and the tick's
+// refresh. They get copies, never the station's locks.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/channel_matrix.h"
+#include "core/readings.h"
+
+namespace nembra {
+
+struct DeviceStatus {
+    std::string sensor;  // the thermometer's status text, Windows-1251
+    std::string module;  // the output module's
+    bool sensorPresent = false;
+    bool modulePresent = false;
+
+    bool operator==(const DeviceStatus&) const = default;
+};
+
+class StationObserver {
+public:
+    virtual ~StationObserver() = default;
+    // Every report of the thermometer, in order. Main thread.
+    virtual void onReading(std::int32_t /*celsius*/) {}
+    // At registration and after every change. Main thread.
+    virtual void onDeviceStatus(const DeviceStatus& /*status*/) {}
+    // The tick's display refresh, every 1.1 s, on the tick's thread: return
+    // quickly, the release pulse waits meanwhile.
+    virtual void onRefresh(const Readings& /*readings*/, const ChannelState& /*channels*/) {}
+};
+
+// Hands every event to each observer in turn; a late observer first gets the
+// latest device status. Observers join while the tick already runs, so the
+// list has a lock of its own.
+class ObserverList final : public StationObserver {
+public:
+    void add(StationObserver* observer);
+    void clear();
+
+    void onReading(std::int32_t celsius) override;
+    void onDeviceStatus(const DeviceStatus& status) override;
+    void onRefresh(const Readings& readings, const ChannelState& channels) override;
+
+private:
+    std::mutex mutex_;
+    std::vector<StationObserver*> observers_;
+    DeviceStatus latest_;
+};
+
+}  // namespace nembra
