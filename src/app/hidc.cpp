@@ -1,5 +1,6 @@
 #include "app/hidc.h"
 
+#include "app/command_line.h"
 #include "app/voice_plugin.h"
 #include "core/channel_matrix.h"
 #include "core/cp1251.h"
@@ -79,7 +80,7 @@ void HIDC::onMenuClick(int tag) {
             break;
         case 2:
             if (desktop_)
-                desktop_->showBalloon(BalloonIcon::Information, std::string("nembra"_cp),
+                desktop_->showBalloon(BalloonIcon::Information, std::string("nembra ") + kVersion,
                                       std::string("Разработка: Kalvora, Dunmere Inc.\nwww.kalvora.example"_cp), 10000);
             break;
         case 3:

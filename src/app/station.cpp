@@ -1,12 +1,16 @@
 #include "app/station.h"
 
+#include <unistd.h>
+
 #include <QCoreApplication>
+#include <cstdio>
 
 #include "app/display_refresh.h"
 #include "app/modules.h"
 #include "app/voice_plugin.h"
 #include "publish/publisher.h"
 #include "shell/desktop_shell.h"
+#include "web/web_interface.h"
 
 namespace nembra {
 
@@ -45,6 +49,7 @@ void Station::start() {
         throw ConstructionFailed(e.what());
     }
     channels_.applyChannels();
+    tellPages();
 
     // Publishing, last: the HTTPS client and the microblog client, then the
     // login, on this thread before the event loop; its errors are fatal,
@@ -69,6 +74,20 @@ void Station::startPublishing(bool posting, bool uploading) {
         }
     }
     state_.ftpOn = uploading;
+    publishing_->tellTargets();
+}
+
+// One line with the addresses of both pages, for the journal.
+void Station::tellPages() {
+    char host[256] = "localhost";
+    ::gethostname(host, sizeof host - 1);
+    auto url = [&](const PageServer& server) {
+        return "http://" + std::string(host) + ":" + std::to_string(server.serverPort()) + "/";
+    };
+    WebInterface& web = appObject_->web();
+    std::fprintf(stderr, "nembra: thermometer page %s, camera page %s\n", url(web.thermoServer()).c_str(),
+                 url(web.cameraServer()).c_str());
+    std::fflush(stderr);
 }
 
 void Station::shutdown() {

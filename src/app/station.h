@@ -74,6 +74,7 @@ public:
     HIDC* appObject() { return appObject_.get(); }
 
 private:
+    void tellPages();
     void startPublishing(bool posting, bool uploading);
     void startExtensions();
     void startHomeAutomation();  // mqtt_extension.cpp

@@ -69,14 +69,27 @@ bool DeviceHandlers::onHidEnumerate(HidDevice& device, int) {
     return true;
 }
 
-// The status texts stay as they are when a known device cannot be opened
-// (no permission, mostly); one line on standard error says why, once per device.
-void DeviceHandlers::checkOutKnown(HidDevice& device, const char* what) {
-    if (!controller_.checkOut(device) || device.isOpen()) return;
+namespace {
+
+// "the thermometer (0000:0003) at /dev/hidraw3"
+std::string deviceName(HidDevice& device, const char* what) {
     char ids[16];
     std::snprintf(ids, sizeof ids, "%.4X:%.4X", unsigned(device.vendorId()), unsigned(device.productId()));
-    warn_(std::string("nembra: cannot open the ") + what + " (" + ids + ") at " + device.path() + ": " +
-          device.openError() + "; install the udev rules from packaging/udev (see README)");
+    return std::string("the ") + what + " (" + ids + ") at " + device.path();
+}
+
+}  // namespace
+
+// Once per device, when it is first checked out: one line on standard error
+// says it was found, or why it cannot be opened (no permission, mostly). The
+// status texts stay as they are either way.
+void DeviceHandlers::checkOutKnown(HidDevice& device, const char* what) {
+    if (!controller_.checkOut(device)) return;
+    if (device.isOpen())
+        warn_("nembra: found " + deviceName(device, what));
+    else
+        warn_("nembra: cannot open " + deviceName(device, what) + ": " + device.openError() +
+              "; install the udev rules from packaging/udev (see README)");
 }
 
 void DeviceHandlers::onHidDeviceChange() {
@@ -109,6 +122,8 @@ void DeviceHandlers::onHidUnplug(HidDevice& device) {
 }
 
 void DeviceHandlers::onHidRemoval(HidDevice& device) {
+    if (&device == thermoDevice_) warn_("nembra: lost " + deviceName(device, "thermometer"));
+    if (&device == moduleDevice_) warn_("nembra: lost " + deviceName(device, "channel module"));
     state_.curTemp = 0;
     const std::string description = describe(device);
     setBothStatus(std::string(kRemovalPrefix) + description);

@@ -25,6 +25,10 @@ public:
     // posting is on, then the report upload when uploading is on. Every error
     // is dropped: the next round comes with the next publishing tick.
     virtual void publishRound(std::int32_t temp, const std::atomic<bool>& cancelled) = 0;
+
+    // One line on standard error for each target that is switched on (after
+    // the login), naming where it goes, never an account or a password.
+    virtual void tellTargets() const = 0;
 };
 
 // The module's one export. The HTTPS client and the microblog client are

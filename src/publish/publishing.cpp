@@ -1,5 +1,8 @@
 #include "publish/publishing.h"
 
+#include <cstdio>
+
+#include "core/cp1251.h"
 #include "core/errors.h"
 #include "core/station_state.h"
 #include "publish/ftp_target.h"
@@ -24,12 +27,49 @@ void uploadReport(const StationState& state, const std::string& readingText, con
     ftpStore(target, state.paths.reportPath, kRemoteReportPath, &cancelled);
 }
 
+namespace {
+
+void tell(const std::optional<std::string>& line) {
+    if (!line) return;
+    std::fprintf(stderr, "nembra: %s\n", line->c_str());
+    std::fflush(stderr);
+}
+
+std::string errorText(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return cp1251ToUtf8(e.what());
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+// Where the targets are, without account or password.
+std::string microblogName(const StationState& state) {
+    try {
+        return "posting to " + microblogHost(state.settingValue("Twitter_host")).baseUrl();
+    } catch (const NetworkError&) {
+        return "posting";
+    }
+}
+
+std::string uploadName(const StationState& state) {
+    const FtpTarget target = ftpTarget(state.settingValue("FTP_host"), state.settingValue("FTP_port"), {}, {});
+    const std::string url = ftpUrl(target, kRemoteReportPath);
+    return "uploading the report to " + (url.empty() ? std::string("an FTP server without a valid host") : url);
+}
+
+}  // namespace
+
 // The HTTPS client with its cookie store and TLS layer, and the microblog
 // client on it.
 CurlPublisher::CurlPublisher(const StationState& state)
     : state_(state),
       http_(std::make_unique<HttpClient>(caBundlePath(state.paths.folder, state.settingValue("Twitter_ca")))),
-      microblog_(std::make_unique<Microblog>(*http_, state.settingValue("Twitter_host"))) {}
+      microblog_(std::make_unique<Microblog>(*http_, state.settingValue("Twitter_host"))),
+      postHealth_(microblogName(state)),
+      uploadHealth_(uploadName(state)) {}
 
 CurlPublisher::~CurlPublisher() = default;
 
@@ -39,24 +79,37 @@ bool CurlPublisher::microblogLogin(const std::atomic<bool>& cancelled) {
 }
 
 void CurlPublisher::publishRound(std::int32_t temp, const std::atomic<bool>& cancelled) {
-    if (state_.microblogOn) {
-        try {
-            const LocalTime date = state_.clock.now();
-            const LocalTime time = state_.clock.now();
-            microblog_->postStatus(statusText(temp, date, time), &cancelled);
-        } catch (...) {
-            // Dropped: the same token and cookies serve the next post.
-        }
+    if (state_.microblogOn) post(temp, cancelled);
+    if (state_.ftpOn && !cancelled) upload(temp, cancelled);
+}
+
+// A failed post is dropped: the same token and cookies serve the next one.
+void CurlPublisher::post(std::int32_t temp, const std::atomic<bool>& cancelled) {
+    try {
+        const LocalTime date = state_.clock.now();
+        const LocalTime time = state_.clock.now();
+        microblog_->postStatus(statusText(temp, date, time), &cancelled);
+        tell(postHealth_.onRound(true));
+    } catch (...) {
+        if (!cancelled) tell(postHealth_.onRound(false, errorText(std::current_exception())));
     }
-    if (state_.ftpOn && !cancelled) {
-        try {
-            Readings readings = state_.readings();
-            readings.curTemp = temp;
-            uploadReport(state_, degreesText(temp), readings, cancelled);
-        } catch (...) {
-            // Dropped: the next upload connects anew.
-        }
+}
+
+// A failed upload is dropped: the next one connects anew.
+void CurlPublisher::upload(std::int32_t temp, const std::atomic<bool>& cancelled) {
+    try {
+        Readings readings = state_.readings();
+        readings.curTemp = temp;
+        uploadReport(state_, degreesText(temp), readings, cancelled);
+        tell(uploadHealth_.onRound(true));
+    } catch (...) {
+        if (!cancelled) tell(uploadHealth_.onRound(false, errorText(std::current_exception())));
     }
+}
+
+void CurlPublisher::tellTargets() const {
+    if (state_.microblogOn) tell(postHealth_.name() + " every 30.1 s");
+    if (state_.ftpOn) tell(uploadHealth_.name() + " every 30.1 s");
 }
 
 }  // namespace nembra

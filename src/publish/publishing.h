@@ -9,6 +9,7 @@
 
 #include "core/readings.h"
 #include "publish/publisher.h"
+#include "publish/target_health.h"
 
 namespace nembra {
 
@@ -31,11 +32,17 @@ public:
 
     bool microblogLogin(const std::atomic<bool>& cancelled) override;
     void publishRound(std::int32_t temp, const std::atomic<bool>& cancelled) override;
+    void tellTargets() const override;
 
 private:
+    void post(std::int32_t temp, const std::atomic<bool>& cancelled);
+    void upload(std::int32_t temp, const std::atomic<bool>& cancelled);
+
     const StationState& state_;
     std::unique_ptr<HttpClient> http_;
     std::unique_ptr<Microblog> microblog_;
+    TargetHealth postHealth_;
+    TargetHealth uploadHealth_;
 };
 
 }  // namespace nembra

@@ -85,6 +85,7 @@ class PublishingRounds(unittest.TestCase):
             "unwritable_report": ftp_entries(cls.ftp_old_report.port),
         }
         cls.stations = {name: stack.enter_context(station_with(**s)) for name, s in scenarios.items()}
+        cls.failing = {"wrong_password", "no_cnt", "no_data", "down", "no_host"}
 
         shutil.copy(ca, cls.stations["no_home"].folder)
 
@@ -131,13 +132,16 @@ class PublishingRounds(unittest.TestCase):
         self.assertEqual(self.still_running, {name: True for name in self.still_running})
         self.assertEqual(self.exit_codes, {name: 0 for name in self.exit_codes})
 
-    def test_failures_stay_silent_and_no_password_is_printed(self):
+    def test_a_failing_target_is_told_once_and_no_password_is_printed(self):
         for name, station in self.stations.items():
             with self.subTest(name):
                 text = station.stderr.decode("utf-8", "replace")
                 for secret in (FTP_PASSWORD, BLOG_PASSWORD, "wrong"):
                     self.assertNotIn(secret, text)
-                self.assertNotRegex(text, r"NetworkError|FTP upload|HTTPS request")
+                self.assertNotIn("NetworkError", text)
+                # Two rounds or more failed where the target fails: one line.
+                self.assertLessEqual(text.count(" failed: "), 1, text)
+                self.assertEqual(text.count(" failed: ") == 1, name in self.failing, text)
 
     def test_shutdown_during_an_upload_does_not_wait_for_the_server(self):
         self.assertTrue(self.silent_alive)

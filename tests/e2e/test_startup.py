@@ -1,5 +1,6 @@
 import os
 import stat
+import subprocess
 import time
 import unittest
 
@@ -56,6 +57,24 @@ DESKTOP_OR_TLS = ("libQt6Gui", "libQt6Widgets", "libGL", "libfontconfig", "libfr
                   "libcurl", "libssl", "libcrypto", "libgnutls", "nembra-desktop", "nembra-publish")
 
 
+class CommandLineAndJournal(unittest.TestCase):
+    def test_the_start_names_both_pages_and_arguments_are_checked(self):
+        thermo, camera = free_port(), free_port()
+        with Station(default_entries(thermo, camera)) as station:
+            station.start().wait_port(camera)
+            self.assertEqual(station.stop(), 0)
+            first = station.stderr.decode().splitlines()[0]
+            self.assertRegex(first, rf"^nembra: thermometer page http://[^/]+:{thermo}/, "
+                                    rf"camera page http://[^/]+:{camera}/$")
+        with Station() as station:
+            version = subprocess.run([station.exe, "--version"], capture_output=True, timeout=10)
+            self.assertEqual((version.returncode, version.stdout.decode()[:7]), (0, "nembra "))
+            wrong = subprocess.run([station.exe, "--port=1"], capture_output=True, timeout=10)
+            self.assertEqual(wrong.returncode, 2)
+            self.assertEqual(wrong.stderr.decode().count("\n"), 1)
+            self.assertFalse(os.path.exists(station.settings_path), "nothing ran")
+
+
 class OptionalModules(unittest.TestCase):
     """The desktop and publishing live in modules beside the executable,
     loaded only when they are wanted."""
@@ -91,9 +110,9 @@ class OptionalModules(unittest.TestCase):
             self.running(station, thermo)
             self.assertEqual(station.stop(), 0)
             lines = station.stderr.decode().splitlines()
-            self.assertEqual([l for l in lines if "desktop" in l],
-                             [l for l in lines if l.startswith("nembra: running without the desktop: ")])
-            self.assertEqual(len(lines), 1, lines)
+            told = [l for l in lines if l.startswith("nembra: running without the desktop: ")]
+            self.assertEqual(len(told), 1, lines)
+            self.assertIn("nembra-desktop.so", told[0])
 
     def test_a_missing_publishing_module_with_publishing_on_is_an_application_error(self):
         entries = default_entries(free_port(), free_port(), FTP="1")

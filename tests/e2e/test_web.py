@@ -130,11 +130,16 @@ class ThermometerReadingTest(unittest.TestCase):
             self.assertEqual(station.stop(), 0)
 
 
-def read_stderr_line(station, timeout=20):
-    ready, _, _ = select.select([station.proc.stderr], [], [], timeout)
-    if not ready:
-        raise AssertionError("nothing on standard error")
-    return station.proc.stderr.readline().decode()
+def read_stderr_line(station, prefix, timeout=20):
+    """The next line on standard error that starts with `prefix`."""
+    deadline = time.monotonic() + timeout
+    while True:
+        ready, _, _ = select.select([station.proc.stderr], [], [], max(0, deadline - time.monotonic()))
+        if not ready:
+            raise AssertionError(f"no line starting with {prefix!r} on standard error")
+        line = station.proc.stderr.readline().decode()
+        if line.startswith(prefix):
+            return line
 
 
 class CameraSaveFailureTest(unittest.TestCase):
@@ -150,8 +155,7 @@ class CameraSaveFailureTest(unittest.TestCase):
             try:
                 with socket.create_connection(("127.0.0.1", camera), timeout=10) as client:
                     client.sendall(b"GET /?ch3=1&sh3=1 HTTP/1.0\r\n\r\n")
-                    line = read_stderr_line(station)
-                    self.assertTrue(line.startswith("nembra: cannot create "), line)
+                    read_stderr_line(station, "nembra: cannot create ")
                     # The report comes after the request was handled: no answer, still open.
                     client.setblocking(False)
                     with self.assertRaises(BlockingIOError):

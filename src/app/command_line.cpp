@@ -1,0 +1,29 @@
+#include "app/command_line.h"
+
+namespace nembra {
+
+namespace {
+
+constexpr const char* kUsage = "usage: nembra [--help | --version]\n";
+
+constexpr const char* kHelp =
+    "nembra: a weather station for a USB HID thermometer, in the notification area or as a service.\n"
+    "\n"
+    "It keeps its files (settings.ini, zpt.txt) beside its executable, or in $STATE_DIRECTORY\n"
+    "when that is set, and is configured there, not on the command line. Without a display it\n"
+    "runs headless. SIGTERM or SIGINT ends it in order.\n"
+    "\n"
+    "  --help     this text\n"
+    "  --version  the version\n";
+
+}  // namespace
+
+std::optional<CommandLineAnswer> answerCommandLine(const std::vector<std::string>& arguments) {
+    if (arguments.empty()) return std::nullopt;
+    if (arguments.size() == 1 && arguments[0] == "--help") return CommandLineAnswer{0, std::string(kHelp) + kUsage, {}};
+    if (arguments.size() == 1 && arguments[0] == "--version")
+        return CommandLineAnswer{0, std::string("nembra ") + kVersion + "\n", {}};
+    return CommandLineAnswer{2, {}, "nembra: unknown argument '" + arguments[0] + "'; " + kUsage};
+}
+
+}  // namespace nembra
