@@ -6,17 +6,13 @@ Usage: /usr/bin/python3 bench/idle/idle_cost.py <build folder> [seconds]"""
 import os
 import shutil
 import signal
-import socket
 import subprocess
 import sys
 import tempfile
 import time
 
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "fakes"))
+from harness import free_port  # noqa: E402
 
 
 def cpu_seconds(pid):

@@ -19,14 +19,16 @@ import pwd
 import re
 import shutil
 import signal
-import socket
 import statistics
 import subprocess
 import sys
 import tempfile
-import time
 
-BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "fakes"))
+import harness  # noqa: E402
+from harness import free_port, wait_port  # noqa: E402
+
+BUILD = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else harness.BUILD
 SECONDS = float(sys.argv[2]) if len(sys.argv) > 2 else 2.5
 PAIRS = int(sys.argv[3]) if len(sys.argv) > 3 else 4
 CONCURRENCY = (1, 10, 100)
@@ -34,30 +36,8 @@ REQUEST = "GET / HTTP/1.0\r\nHost: 127.0.0.1\r\nUser-Agent: bench\r\n\r\n"
 SERVER_CORE, LOAD_CORE = "0", "1"
 
 
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def wait_port(port, timeout=15):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        try:
-            with socket.create_connection(("127.0.0.1", port), timeout=0.5):
-                return
-        except OSError:
-            time.sleep(0.05)
-    raise SystemExit(f"port {port} never opened")
-
-
 def fetch(port):
-    with socket.create_connection(("127.0.0.1", port), timeout=10) as s:
-        s.sendall(REQUEST.encode())
-        chunks = []
-        while chunk := s.recv(65536):
-            chunks.append(chunk)
-    return b"".join(chunks)
+    return harness.fetch(port, REQUEST.encode())
 
 
 def cpu_ns(pids):
@@ -101,8 +81,8 @@ class Station:
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
         self.proc = subprocess.Popen(["taskset", "-c", SERVER_CORE, os.path.join(self.folder, "nembra")],
                                      env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_port(self.thermo)
-        wait_port(self.camera)
+        wait_port(self.thermo, 15, self.proc)
+        wait_port(self.camera, 15, self.proc)
 
     def pids(self):
         return [self.proc.pid]
@@ -144,8 +124,8 @@ http {{
         self.proc = subprocess.Popen(["taskset", "-c", SERVER_CORE, "/usr/sbin/nginx", "-p", self.prefix,
                                       "-e", os.path.join(self.prefix, "logs", "error.log"), "-c", path],
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_port(self.thermo)
-        wait_port(self.camera)
+        wait_port(self.thermo, 15, self.proc)
+        wait_port(self.camera, 15, self.proc)
 
     def pids(self):
         return [self.proc.pid] + children(self.proc.pid)

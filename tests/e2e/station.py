@@ -6,45 +6,21 @@ folder with a copy of the binary (and of any plug-in the test names)."""
 import os
 import shutil
 import signal
-import socket
 import subprocess
 import tempfile
 import threading
 import time
 import urllib.parse
 
-BUILD = os.environ.get("NEMBRA_BUILD", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
+from harness import BUILD, ProcessEnded, fetch, free_port, wait_for, wait_port
 
+# What the tests import from here; the harness's helpers come along, so a
+# test needs only this module.
+__all__ = ["BUILD", "MODULES", "fetch", "free_port", "wait_for", "settings_bytes", "default_entries",
+           "Station", "ScriptedStation"]
 
 # The run-time modules the station loads from its own folder.
 MODULES = ("nembra-desktop.so", "nembra-publish.so")
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def fetch(port, request=b"GET / HTTP/1.0\r\n\r\n", timeout=10):
-    """Sends one request to a port on loopback and returns every byte of the
-    answer, up to the server's close."""
-    with socket.create_connection(("127.0.0.1", port), timeout=timeout) as s:
-        s.sendall(request)
-        chunks = []
-        while chunk := s.recv(65536):
-            chunks.append(chunk)
-        return b"".join(chunks)
-
-
-def wait_for(condition, timeout, interval=0.05):
-    """Polls until condition() holds or the timeout passes; its last answer."""
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if condition():
-            return True
-        time.sleep(interval)
-    return condition()
 
 
 def settings_bytes(entries):
@@ -101,16 +77,10 @@ class Station:
         return self
 
     def wait_port(self, port, timeout=10.0):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            if self.proc.poll() is not None:
-                raise AssertionError(f"station ended with {self.proc.returncode}: {self.proc.stderr.read()!r}")
-            try:
-                with socket.create_connection(("127.0.0.1", port), timeout=0.2):
-                    return
-            except OSError:
-                time.sleep(0.05)
-        raise AssertionError(f"port {port} never opened")
+        try:
+            wait_port(port, timeout, self.proc)
+        except ProcessEnded:
+            raise AssertionError(f"station ended with {self.proc.returncode}: {self.proc.stderr.read()!r}") from None
 
     def wait(self, timeout=10.0):
         self.stdout, self.stderr = self.proc.communicate(timeout=timeout)

@@ -9,20 +9,19 @@ import shutil
 import signal
 import subprocess
 import tempfile
-import time
 
-BUILD = os.environ.get("NEMBRA_BUILD", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
+import harness
+from harness import BUILD
+
 IMPORT = "/usr/bin/import"  # ImageMagick; another "import" may come first on PATH
 
 
 def wait_for(what, predicate, timeout=15.0, interval=0.05):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(interval)
-    raise AssertionError(f"timed out waiting for {what}")
+    """The harness's wait, failing the test with `what` on a timeout."""
+    value = harness.wait_for(predicate, timeout, interval)
+    if not value:
+        raise AssertionError(f"timed out waiting for {what}")
+    return value
 
 
 class XDesktop:

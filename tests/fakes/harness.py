@@ -1,0 +1,65 @@
+"""What the end-to-end tests and the benchmarks share around a running
+program: where the build is, free loopback ports, waiting for a port or a
+condition, and one whole answer from a page server.
+
+The e2e tests find this module on PYTHONPATH (tests/CMakeLists.txt); a bench
+script puts <repo>/tests/fakes on sys.path itself."""
+
+import os
+import socket
+import time
+
+BUILD = os.path.abspath(os.environ.get("NEMBRA_BUILD",
+                                       os.path.join(os.path.dirname(__file__), "..", "..", "build")))
+
+
+class ProcessEnded(AssertionError):
+    """The process a wait was for ended before the wait was over."""
+
+    def __init__(self, proc):
+        super().__init__(f"process ended with {proc.returncode}")
+        self.proc = proc
+
+
+def free_port():
+    """A port on loopback that nothing listens on right now."""
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def wait_port(port, timeout=10.0, proc=None):
+    """Until a connection to the port succeeds. Raises ProcessEnded as soon as
+    proc (a Popen, optional) has ended, since then the port will never open."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if proc is not None and proc.poll() is not None:
+            raise ProcessEnded(proc)
+        try:
+            with socket.create_connection(("127.0.0.1", port), timeout=0.2):
+                return
+        except OSError:
+            time.sleep(0.05)
+    raise AssertionError(f"port {port} never opened")
+
+
+def fetch(port, request=b"GET / HTTP/1.0\r\n\r\n", timeout=10):
+    """Sends one request to a port on loopback and returns every byte of the
+    answer, up to the server's close."""
+    with socket.create_connection(("127.0.0.1", port), timeout=timeout) as s:
+        s.sendall(request)
+        chunks = []
+        while chunk := s.recv(65536):
+            chunks.append(chunk)
+        return b"".join(chunks)
+
+
+def wait_for(condition, timeout, interval=0.05):
+    """Polls until condition() gives a true value or the timeout passes;
+    returns that value, or the last answer after the timeout."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if value := condition():
+            return value
+        time.sleep(interval)
+    return condition()
