@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 
 PREFIX ?= /opt/nembra
 
-.PHONY: all deps deps-build configure configure-tests build run test soak bench install fuzz check-sanitizers clean
+.PHONY: all deps deps-build configure configure-tests build build-station run test soak bench install fuzz check-sanitizers clean
 
 all: build
 
@@ -25,8 +25,12 @@ configure-tests:
 build: configure
 	@cmake --build $(BUILD) -j$(JOBS)
 
+# The station alone: the executable, its modules and the voice plug-in.
+build-station: configure
+	@cmake --build $(BUILD) -j$(JOBS) --target station
+
 run: deps-build
-	@$(MAKE) --no-print-directory build
+	@$(MAKE) --no-print-directory build-station
 	$(BUILD)/nembra
 
 test: deps configure-tests
@@ -42,7 +46,7 @@ bench: deps configure-tests build
 
 install: deps-build
 	@cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
-	@cmake --build $(BUILD) -j$(JOBS)
+	@cmake --build $(BUILD) -j$(JOBS) --target station
 	cmake --install $(BUILD)
 
 fuzz:

@@ -9,6 +9,7 @@
 
 #include "app/fatal_error.h"
 #include "app/modules.h"
+#include "app/service_notify.h"
 #include "app/station.h"
 #include "app/unix_signals.h"
 #include "core/cp1251.h"
@@ -51,6 +52,7 @@ int runInApplication(QCoreApplication& app, const AppPaths& paths, DesktopShell*
         StopSignals stopSignals([&station] { station.shutdown(); }, &station.stopRequested());
         station.start();
         if (wiring.started) wiring.started(station);
+        if (!station.stopRequested()) notifyServiceManager("READY=1");
         return app.exec();
     } catch (const ConstructionFailed& e) {
         std::fprintf(stderr, "nembra: not started: %s\n", cp1251ToUtf8(e.what()).c_str());

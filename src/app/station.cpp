@@ -7,6 +7,7 @@
 
 #include "app/display_refresh.h"
 #include "app/modules.h"
+#include "app/service_notify.h"
 #include "app/voice_plugin.h"
 #include "publish/publisher.h"
 #include "shell/desktop_shell.h"
@@ -91,6 +92,7 @@ void Station::tellPages() {
 }
 
 void Station::shutdown() {
+    notifyServiceManager("STOPPING=1");
     tearDown();
     QCoreApplication::exit(0);
 }

@@ -1,10 +1,14 @@
+import contextlib
 import os
+import signal
+import socket
 import stat
 import subprocess
+import tempfile
 import time
 import unittest
 
-from station import Station, default_entries, free_port, settings_bytes
+from station import Station, default_entries, fetch, free_port, settings_bytes
 
 DEFAULT_SETTINGS = settings_bytes([
     "menu0=Текущие данные", "menu1=O программе...", "menu2=Выход",
@@ -73,6 +77,44 @@ class CommandLineAndJournal(unittest.TestCase):
             self.assertEqual(wrong.returncode, 2)
             self.assertEqual(wrong.stderr.decode().count("\n"), 1)
             self.assertFalse(os.path.exists(station.settings_path), "nothing ran")
+
+
+class ServiceNotify(unittest.TestCase):
+    """Started as a notify service: READY=1 once both pages are served,
+    STOPPING=1 at the stop, and nothing from a start that failed."""
+
+    def listener(self, stack):
+        folder = stack.enter_context(tempfile.TemporaryDirectory())
+        sock = stack.enter_context(socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM))
+        sock.bind(os.path.join(folder, "notify"))
+        sock.settimeout(15)
+        return sock, {"NOTIFY_SOCKET": os.path.join(folder, "notify")}
+
+    def test_ready_once_the_pages_answer_then_stopping(self):
+        with contextlib.ExitStack() as stack:
+            sock, env = self.listener(stack)
+            thermo, camera = free_port(), free_port()
+            station = stack.enter_context(Station(default_entries(thermo, camera), env=env))
+            station.start()
+            self.assertEqual(sock.recv(100), b"READY=1")
+            for port in (thermo, camera):
+                self.assertTrue(fetch(port).startswith(b"HTTP/1.0 200 OK\r\n"))
+            station.proc.send_signal(signal.SIGTERM)
+            self.assertEqual(sock.recv(100), b"STOPPING=1")
+            self.assertEqual(station.wait(), 0)
+
+    def test_a_start_that_fails_is_never_ready(self):
+        with contextlib.ExitStack() as stack:
+            sock, env = self.listener(stack)
+            holder = stack.enter_context(socket.socket())
+            holder.bind(("0.0.0.0", 0))
+            holder.listen()
+            entries = default_entries(holder.getsockname()[1], free_port())
+            station = stack.enter_context(Station(entries, env=env))
+            self.assertEqual(station.start().wait(), 0)
+            sock.settimeout(0.5)
+            with self.assertRaises(socket.timeout):
+                sock.recv(100)
 
 
 class OptionalModules(unittest.TestCase):
