@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "core/errors.h"
@@ -32,93 +33,64 @@ fs::path AppPaths::pluginPath(const std::string& name) const {
 #endif
 }
 
-namespace {
-
-[[noreturn]] void throwFileError(const std::string& what, const fs::path& path) {
-    throw FileError(what + " " + path.string() + ": " + std::strerror(errno));
-}
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() { if (fd_ >= 0) ::close(fd_); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    int release() { int fd = fd_; fd_ = -1; return fd; }
-
-private:
-    int fd_;
-};
-
-void writeAll(int fd, const std::string& bytes, const fs::path& path) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throwFileError("cannot write", path);
-        done += static_cast<std::size_t>(n);
+void ensureSettingsFile(const fs::path& path) {
+    // O_EXCL: an existing name, a link or a FIFO too, is never opened here.
+    Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (fd.get() < 0) {
+        if (errno != EEXIST) throwFileError("cannot create", path);
+        openRegularFile(path);  // a FIFO or a folder there fails now, with its name
+        return;
     }
-}
-
-void closeChecked(Fd& fd, const fs::path& path) {
+    writeAll(fd.get(), defaultSettingsText(), path);
     if (::close(fd.release()) != 0) throwFileError("cannot close", path);
 }
 
-// Makes the rename itself durable. Best effort: the new file is complete
-// either way.
-void syncFolder(const fs::path& folder) {
-    Fd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0) ::fsync(dir.get());
-}
-
-}  // namespace
-
-void ensureSettingsFile(const fs::path& path) {
-    Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (fd.get() < 0) {
-        if (errno == EEXIST) return;
-        throwFileError("cannot create", path);
-    }
-    writeAll(fd.get(), defaultSettingsText(), path);
-    closeChecked(fd, path);
-}
-
-SettingsList loadSettingsFile(const fs::path& path) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) throwFileError("cannot open", path);
-    std::string bytes;
-    char buffer[4096];
-    for (;;) {
-        ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throwFileError("cannot read", path);
-        if (n == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    return SettingsList::parse(bytes);
-}
+SettingsList loadSettingsFile(const fs::path& path) { return SettingsList::parse(readRegularFile(path).bytes); }
 
 void saveSettingsFile(const fs::path& path, const SettingsList& list) {
-    mode_t mode = 0600;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
+    replaceFile(path, list.serialize(), 0600, AtTheName::keepTheFile);
+}
 
-    fs::path temp = path;
-    temp += ".tmp";
-    Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-    if (fd.get() < 0) throwFileError("cannot create", temp);
-    try {
-        if (::fchmod(fd.get(), mode) != 0) throwFileError("cannot set permissions of", temp);
-        writeAll(fd.get(), list.serialize(), temp);
-        if (::fsync(fd.get()) != 0) throwFileError("cannot flush", temp);
-        closeChecked(fd, temp);
-        if (::rename(temp.c_str(), path.c_str()) != 0) throwFileError("cannot replace", path);
-    } catch (...) {
-        ::unlink(temp.c_str());
-        throw;
+SettingsList SettingsFile::load(const Warning& warn) {
+    FileContent content = readRegularFile(path_);
+    cutOriginal_.reset();
+    if (const auto nul = content.bytes.find('\0'); nul != std::string::npos) {
+        warn(nulByteWarning(path_, nul));
+        cutOriginal_ = content.bytes;
     }
-    syncFolder(path.parent_path());
+    SettingsList list = SettingsList::parse(content.bytes);
+    bytes_ = std::move(content.bytes);
+    stored_ = content.identity;
+    return list;
+}
+
+void SettingsFile::save(const SettingsList& list) {
+    std::string bytes = list.serialize();
+    if (stored_ && bytes == bytes_ && currentIdentity(path_) == stored_) return;
+    if (cutOriginal_) keepOriginalAside();
+    stored_.reset();  // until the new bytes are in place
+    stored_ = replaceFile(path_, bytes, 0600, AtTheName::keepTheFile);
+    bytes_ = std::move(bytes);
+}
+
+void SettingsFile::keepOriginalAside() {
+    const fs::path target = resolveLinks(path_);
+    struct stat st {};
+    const FileAccess access = ::stat(target.c_str(), &st) == 0 ? FileAccess::of(st) : FileAccess{};
+    fs::path backup = target;
+    backup += ".bak";
+    createFileOnce(backup, *cutOriginal_, access);  // an older backup stays as it is
+    cutOriginal_.reset();
+}
+
+std::string nulByteWarning(const fs::path& path, std::size_t offset) {
+    return path.string() + ": the text ends at a NUL byte at offset " + std::to_string(offset) +
+           "; the rest is ignored";
+}
+
+void warnOnStandardError(const std::string& line) {
+    std::fprintf(stderr, "nembra: %s\n", line.c_str());
+    std::fflush(stderr);
 }
 
 }  // namespace nembra

@@ -12,16 +12,15 @@ SettingsList StationState::settings() const {
     return settings_;
 }
 
-void StationState::loadSettings() {
-    SettingsList loaded = loadSettingsFile(paths.settingsPath);
+void StationState::loadSettings(const SettingsFile::Warning& warn) {
     std::lock_guard guard(settingsLock_);
-    settings_ = std::move(loaded);
+    settings_ = settingsFile_.load(warn);
 }
 
 void StationState::saveSettingValues(const std::vector<std::pair<std::string, std::string>>& values) {
     std::lock_guard guard(settingsLock_);
     for (const auto& [name, value] : values) settings_.setValue(name, value);
-    saveSettingsFile(paths.settingsPath, settings_);
+    settingsFile_.save(settings_);
 }
 
 }  // namespace nembra

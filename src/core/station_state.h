@@ -22,7 +22,8 @@ namespace nembra {
 
 class StationState {
 public:
-    explicit StationState(AppPaths p, const Clock& c = systemClock()) : paths(std::move(p)), clock(c) {}
+    explicit StationState(AppPaths p, const Clock& c = systemClock())
+        : paths(std::move(p)), clock(c), settingsFile_(paths.settingsPath) {}
 
     const AppPaths paths;
     const Clock& clock;
@@ -46,16 +47,20 @@ public:
     // belong together.
     SettingsList settings() const;
 
-    // Reads settings.ini into the list (start-up). Throws FileError.
-    void loadSettings();
+    // Reads settings.ini into the list (start-up). A NUL byte in the file
+    // ends its text: one line saying where goes to `warn`, by default to
+    // standard error. Throws FileError.
+    void loadSettings(const SettingsFile::Warning& warn = warnOnStandardError);
 
-    // Sets the entries, then rewrites settings.ini, as one step. Throws
+    // Sets the entries, then rewrites settings.ini, as one step; a file that
+    // already holds exactly these settings is left untouched. Throws
     // FileError; the list keeps the new values either way.
     void saveSettingValues(const std::vector<std::pair<std::string, std::string>>& values);
 
 private:
-    mutable std::mutex settingsLock_;
+    mutable std::mutex settingsLock_;  // guards the two below
     SettingsList settings_;
+    SettingsFile settingsFile_;
 };
 
 }  // namespace nembra
