@@ -9,7 +9,9 @@
 
 namespace nembra {
 
-// Rewrites the file with reportText() at the clock's time. Throws FileError.
+// Rewrites the file with reportText() at the clock's time: a new file,
+// flushed and renamed over the old one, which keeps its mode (0644 for a
+// new file). Throws FileError.
 void writeReportFile(const std::filesystem::path& path, const std::string& firstLine, const Readings& r,
                      const Clock& clock);
 
