@@ -30,8 +30,10 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "fakes"))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
+sys.path.insert(0, os.path.join(HERE, "..", "idle"))
 import harness  # noqa: E402
 from harness import free_port  # noqa: E402
+from idle_cost import cpu_seconds, rss_mb  # noqa: E402  (/proc readers)
 from station import MODULES, default_entries, settings_bytes  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else harness.BUILD
@@ -121,23 +123,6 @@ def mapped_objects(pid):
     return found
 
 
-def cpu_ms(pid):
-    """Run time of every thread so far, from the scheduler's own accounting."""
-    total = 0
-    for tid in os.listdir(f"/proc/{pid}/task"):
-        with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
-            total += int(f.read().split()[0])
-    return total / 1e6
-
-
-def rss_mb(pid):
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1]) / 1024
-    return 0.0
-
-
 def forbidden(objects):
     return sorted(f"{family}: {os.path.basename(path)}" for path in objects
                   for family, pattern in FORBIDDEN.items() if re.search(pattern, os.path.basename(path)))
@@ -152,7 +137,7 @@ def measure(subject):
                             preexec_fn=pin_child if PINNED else None)
     try:
         seconds = first_answer_seconds(proc, port, started)
-        cpu = cpu_ms(proc.pid)
+        cpu = cpu_seconds(proc.pid) * 1000
         time.sleep(SETTLE_SECONDS)
         objects = mapped_objects(proc.pid)
         run = {"start_ms": seconds * 1000, "cpu_ms": cpu, "objects": len(objects), "rss_mb": rss_mb(proc.pid),
