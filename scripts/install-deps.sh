@@ -9,9 +9,13 @@ BUILD_PACKAGES="cmake make g++ pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev
   libcurl4-openssl-dev libespeak-ng-dev espeak-ng-data fonts-liberation \
   libgtest-dev libgmock-dev libbenchmark-dev"
 
+# The real-kernel HID tests (tests/kernel): Debian's kernel booted under qemu
+# with a busybox initramfs; util-linux for setpriv inside the guest.
+KERNEL_TEST_PACKAGES="qemu-system-x86 linux-image-amd64 busybox-static util-linux"
+
 TEST_PACKAGES="xvfb xauth trayer xdotool x11-utils xcompmgr imagemagick \
   python3-pyftpdlib python3-selenium chromium chromium-driver openssl \
-  nginx-light procps iproute2 psmisc"
+  nginx-light procps iproute2 psmisc $KERNEL_TEST_PACKAGES"
 
 FUZZ_PACKAGES="clang libclang-rt-14-dev"
 
