@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <functional>
 
 #include "core/errors.h"
 
@@ -105,7 +106,21 @@ std::string randomEnding() {
     return ending;
 }
 
-// A new file beside `target`, removed again unless it took the target's place.
+// Tries names beside `target` ending in random letters until `create`
+// succeeds; `create` fails with errno EEXIST when the name exists.
+fs::path claimUniqueName(const fs::path& target, const std::function<bool(const fs::path&)>& create) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        fs::path name = target;
+        name += "." + randomEnding() + ".tmp";
+        if (create(name)) return name;
+        if (errno != EEXIST) throwFileError("cannot create", name);
+    }
+    throwFileError("cannot create a temporary file for", target);
+}
+
+// A new file beside `target`, removed again unless it took the target's
+// place. Where the file system allows, it has no name until it is complete
+// (O_TMPFILE), so a crash or a kill in the middle leaves nothing behind.
 class TempFile {
 public:
     explicit TempFile(const fs::path& target);
@@ -115,57 +130,71 @@ public:
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
 
-    // Writes the bytes, sets mode and owner, flushes them to disk and closes.
+    // Writes the bytes, sets mode and owner and flushes them to disk.
     FileIdentity fill(std::string_view bytes, const FileAccess& access);
     void renameOver(const fs::path& target);
     bool linkAs(const fs::path& name);
 
 private:
-    fs::path path_;
+    void nameAndClose();
+    const fs::path& shownPath() const { return path_.empty() ? target_ : path_; }
+
+    fs::path target_;
+    fs::path path_;  // empty while the file has no name
     Fd fd_;
 };
 
-TempFile::TempFile(const fs::path& target) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        fs::path name = target;
-        name += "." + randomEnding() + ".tmp";
-        // With O_CREAT, O_EXCL never opens a name that exists: a link, a hard
-        // link or a FIFO planted there is refused, and the next name tried.
-        Fd fd(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (fd.get() >= 0) {
-            fd_ = std::move(fd);
-            path_ = std::move(name);
-            return;
-        }
-        if (errno != EEXIST) throwFileError("cannot create", name);
-    }
-    throwFileError("cannot create a temporary file for", target);
+TempFile::TempFile(const fs::path& target) : target_(target) {
+    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    fd_ = Fd(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    if (fd_.get() >= 0) return;
+    // A file system without O_TMPFILE says EOPNOTSUPP, an older kernel
+    // EISDIR or EINVAL: a named file then.
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) throwFileError("cannot create a file in", folder);
+    path_ = claimUniqueName(target, [this](const fs::path& name) {
+        // With O_CREAT, O_EXCL never opens a name that exists: a link, a
+        // hard link or a FIFO planted there is refused.
+        fd_ = Fd(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        return fd_.get() >= 0;
+    });
 }
 
 FileIdentity TempFile::fill(std::string_view bytes, const FileAccess& access) {
-    writeAll(fd_.get(), bytes, path_);
+    writeAll(fd_.get(), bytes, shownPath());
     // Root saving another user's file leaves it theirs. Anyone else may not
     // give a file away (EPERM), nor may anyone in a user namespace give it to
     // an unmapped user (EINVAL): the file is then the saver's own.
     const bool keepOwner = access.uid != static_cast<uid_t>(-1) || access.gid != static_cast<gid_t>(-1);
     if (keepOwner && ::fchown(fd_.get(), access.uid, access.gid) != 0 && errno != EPERM && errno != EINVAL)
-        throwFileError("cannot set the owner of", path_);
+        throwFileError("cannot set the owner of", shownPath());
     // After the owner: a change of owner clears the set-ID bits.
-    if (::fchmod(fd_.get(), access.mode) != 0) throwFileError("cannot set permissions of", path_);
-    if (::fsync(fd_.get()) != 0) throwFileError("cannot flush", path_);
+    if (::fchmod(fd_.get(), access.mode) != 0) throwFileError("cannot set permissions of", shownPath());
+    if (::fsync(fd_.get()) != 0) throwFileError("cannot flush", shownPath());
     struct stat st {};
-    if (::fstat(fd_.get(), &st) != 0) throwFileError("cannot read the status of", path_);
-    if (::close(fd_.release()) != 0) throwFileError("cannot close", path_);
+    if (::fstat(fd_.get(), &st) != 0) throwFileError("cannot read the status of", shownPath());
     return FileIdentity::of(st);
 }
 
+void TempFile::nameAndClose() {
+    if (path_.empty()) {
+        // linkat never replaces: a name planted meanwhile is passed over.
+        const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
+        path_ = claimUniqueName(target_, [&self](const fs::path& name) {
+            return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+        });
+    }
+    if (::close(fd_.release()) != 0) throwFileError("cannot close", path_);
+}
+
 void TempFile::renameOver(const fs::path& target) {
+    nameAndClose();
     if (::rename(path_.c_str(), target.c_str()) != 0) throwFileError("cannot replace", target);
     path_.clear();
     syncFolder(target.parent_path());
 }
 
 bool TempFile::linkAs(const fs::path& name) {
+    nameAndClose();
     // Unlike rename, link never replaces what is at the name.
     if (::link(path_.c_str(), name.c_str()) != 0) {
         if (errno == EEXIST) return false;
