@@ -135,10 +135,11 @@ http {{
         self.proc.wait(10)
 
 
-def run_load(port, clients, seconds, server):
+def run_load(port, clients, seconds, server, requests=(REQUEST,)):
+    """requests: sent in turn, one a connection."""
     before_cpu, before_overflows = cpu_ns(server.pids()), listen_overflows()
     out = subprocess.run(["taskset", "-c", LOAD_CORE, os.path.join(BUILD, "bench_web_load"), str(port),
-                          str(clients), str(seconds), REQUEST], capture_output=True, text=True)
+                          str(clients), str(seconds), *requests], capture_output=True, text=True)
     cpu = cpu_ns(server.pids()) - before_cpu
     result = {k: float(v) for k, v in re.findall(r"(\w+)=([\d.]+)", out.stdout)}
     result["cpu_us_per_request"] = cpu / 1000 / max(result.get("requests", 0), 1)

@@ -1,9 +1,10 @@
 // A closed-loop load generator for answers that end when the server closes:
 // each of N clients connects, sends the request, reads to the end, checks
 // for "HTTP/1.x 200", records the time from connect to end in microseconds,
-// and starts over at once.
+// and starts over at once. With several requests, each new connection sends
+// the next one in turn (the camera page switching a channel on and off).
 //
-//   bench_web_load <port> <clients> <seconds> [request]
+//   bench_web_load <port> <clients> <seconds> [request...]
 //
 // Prints one line: requests, errors, seconds, requests per second, p50, p99
 // and the largest latency in microseconds, and the errors by kind.
@@ -31,6 +32,7 @@ using Clock = std::chrono::steady_clock;
 struct Client {
     int fd = -1;
     bool connected = false;
+    const std::string* request = nullptr;
     std::size_t sent = 0;
     std::size_t received = 0;
     char head[16] = {};
@@ -39,7 +41,8 @@ struct Client {
 
 struct Load {
     sockaddr_in address{};
-    std::string request;
+    std::vector<std::string> requests;
+    std::size_t nextRequest = 0;
     int epoll = -1;
     std::vector<std::uint32_t> latencies;
     long errors = 0;
@@ -48,6 +51,7 @@ struct Load {
 
     void begin(Client& c) {
         c = Client{};
+        c.request = &requests[nextRequest++ % requests.size()];
         c.start = Clock::now();
         c.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         int one = 1;
@@ -92,6 +96,7 @@ struct Load {
             }
             c.connected = true;
         }
+        const std::string& request = *c.request;
         while (c.sent < request.size()) {
             const ssize_t n = ::send(c.fd, request.data() + c.sent, request.size() - c.sent, MSG_NOSIGNAL);
             if (n < 0) {
@@ -137,7 +142,7 @@ std::uint32_t percentile(std::vector<std::uint32_t>& values, double p) {
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: %s <port> <clients> <seconds> [request]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <port> <clients> <seconds> [request...]\n", argv[0]);
         return 2;
     }
     Load load;
@@ -146,7 +151,8 @@ int main(int argc, char** argv) {
     load.address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     const int count = std::atoi(argv[2]);
     const double seconds = std::atof(argv[3]);
-    load.request = argc > 4 ? argv[4] : "GET / HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
+    for (int i = 4; i < argc; ++i) load.requests.emplace_back(argv[i]);
+    if (load.requests.empty()) load.requests.emplace_back("GET / HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
     load.epoll = ::epoll_create1(EPOLL_CLOEXEC);
     load.latencies.reserve(1 << 20);
 
