@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 
 PREFIX ?= /opt/nembra
 
-.PHONY: all deps deps-build configure configure-tests build build-station run test soak bench install fuzz check-sanitizers clean
+.PHONY: all deps deps-build configure configure-tests build build-station deb run test soak bench install fuzz check-sanitizers clean
 
 all: build
 
@@ -43,6 +43,14 @@ soak: deps configure-tests
 
 bench: deps configure-tests build
 	@./bench/run-all.sh $(BUILD)
+
+# The Debian package, built in a folder of its own: build-deb/nembra_*.deb.
+deb:
+	@./scripts/install-deps.sh deb
+	@cmake -S . -B build-deb -DNEMBRA_PACKAGE=ON -DNEMBRA_TESTS=OFF -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+	@cmake --build build-deb -j$(JOBS) --target station package_docs
+	cd build-deb && cpack -G DEB
 
 install: deps-build
 	@cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null

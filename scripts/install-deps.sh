@@ -6,23 +6,34 @@ set -eu
 
 BUILD_PACKAGES="cmake make g++ pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev \
   libx11-dev libxcb1-dev libxcb-keysyms1-dev libhidapi-dev libudev-dev \
-  libcurl4-openssl-dev libespeak-ng-dev espeak-ng-data fonts-liberation \
-  libgtest-dev libgmock-dev libbenchmark-dev"
+  libcurl4-openssl-dev libespeak-ng-dev espeak-ng-data fonts-liberation"
 
 # The real-kernel HID tests (tests/kernel): Debian's kernel booted under qemu
 # with a busybox initramfs; util-linux for setpriv inside the guest.
 KERNEL_TEST_PACKAGES="qemu-system-x86 linux-image-amd64 busybox-static util-linux"
 
-TEST_PACKAGES="xvfb xauth trayer xdotool x11-utils xcompmgr imagemagick \
+TEST_PACKAGES="libgtest-dev libgmock-dev xvfb trayer xdotool x11-utils xcompmgr imagemagick \
   python3-pyftpdlib python3-selenium chromium chromium-driver openssl \
-  nginx-light procps iproute2 psmisc $KERNEL_TEST_PACKAGES"
+  nginx-light iproute2 $KERNEL_TEST_PACKAGES"
+
+# Home automation over MQTT: libmosquitto to build; the broker, its clients and paho for the tests.
+BUILD_PACKAGES="$BUILD_PACKAGES libmosquitto-dev"
+TEST_PACKAGES="$TEST_PACKAGES mosquitto mosquitto-clients python3-paho-mqtt"
+
+# History: SQLite to build; Prometheus' text parser and libfaketime (a test clock) for the tests.
+BUILD_PACKAGES="$BUILD_PACKAGES libsqlite3-dev"
+TEST_PACKAGES="$TEST_PACKAGES python3-prometheus-client faketime"
 
 FUZZ_PACKAGES="clang libclang-rt-14-dev"
+
+# make deb: dpkg-shlibdeps finds the library dependencies; lintian checks it.
+DEB_PACKAGES="dpkg-dev file fakeroot lintian"
 
 case "${1:-all}" in
   build) WANTED="$BUILD_PACKAGES" ;;
   fuzz) WANTED="$BUILD_PACKAGES $FUZZ_PACKAGES" ;;
-  *) WANTED="$BUILD_PACKAGES $TEST_PACKAGES" ;;
+  deb) WANTED="$BUILD_PACKAGES $DEB_PACKAGES" ;;
+  *) WANTED="$BUILD_PACKAGES $TEST_PACKAGES $DEB_PACKAGES" ;;
 esac
 
 missing=""

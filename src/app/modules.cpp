@@ -34,7 +34,7 @@ std::unique_ptr<DesktopShell> loadDesktopShell(const std::filesystem::path& fold
 
 std::unique_ptr<Publisher> loadPublisher(const StationState& state) {
     auto create = reinterpret_cast<CreatePublisher>(
-        moduleSymbol(state.paths.folder / kPublishModuleFile, kCreatePublisherSymbol));
+        moduleSymbol(state.paths.programFolder / kPublishModuleFile, kCreatePublisherSymbol));
     return std::unique_ptr<Publisher>(create(state));
 }
 

@@ -23,7 +23,7 @@ void* moduleSymbol(const std::filesystem::path& path, const char* symbol);
 // on standard error, when it cannot be loaded (the station then runs headless).
 std::unique_ptr<DesktopShell> loadDesktopShell(const std::filesystem::path& folder);
 
-// Publishing from nembra-publish.so in the station's folder. Throws FileError
+// Publishing from nembra-publish.so beside the executable. Throws FileError
 // when the module cannot be loaded.
 std::unique_ptr<Publisher> loadPublisher(const StationState& state);
 

@@ -74,7 +74,7 @@ int runStation(int argc, char** argv, const StationWiring& wiring) {
     }
     // The desktop module makes the application object itself, so it comes
     // first; without a display nothing of the desktop is ever loaded.
-    std::unique_ptr<DesktopShell> desktop = hasDisplay() ? loadDesktopShell(paths.folder) : nullptr;
+    std::unique_ptr<DesktopShell> desktop = hasDisplay() ? loadDesktopShell(paths.programFolder) : nullptr;
     std::unique_ptr<QCoreApplication> app =
         desktop ? desktop->createApplication(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
     app->setQuitLockEnabled(false);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 
@@ -15,22 +16,42 @@ namespace fs = std::filesystem;
 namespace nembra {
 
 AppPaths AppPaths::inFolder(const fs::path& folder) {
-    return AppPaths{folder, folder / "settings.ini", folder / "zpt.txt"};
+    return AppPaths{folder, folder / "settings.ini", folder / "zpt.txt", folder};
+}
+
+fs::path stationFolder(const fs::path& programFolder, const char* stateDirectory, const char* xdgStateHome,
+                       const char* home) {
+    auto set = [](const char* value) { return value && *value; };
+    if (set(stateDirectory)) {
+        const std::string first = std::string(stateDirectory).substr(0, std::string(stateDirectory).find(':'));
+        if (!first.empty()) return first;
+    }
+    const std::string program = programFolder.lexically_normal().string();
+    if (!program.starts_with("/usr/")) return programFolder;
+    if (set(xdgStateHome) && xdgStateHome[0] == '/') return fs::path(xdgStateHome) / "nembra";
+    if (set(home)) return fs::path(home) / ".local" / "state" / "nembra";
+    return {};
 }
 
 AppPaths AppPaths::ofExecutable() {
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (ec) throw FileError("cannot locate the executable: " + ec.message());
-    return inFolder(exe.parent_path());
+    const fs::path program = exe.parent_path();
+    const fs::path folder =
+        stationFolder(program, std::getenv("STATE_DIRECTORY"), std::getenv("XDG_STATE_HOME"), std::getenv("HOME"));
+    if (folder.empty()) throw FileError("no folder for the station's files: set HOME or STATE_DIRECTORY");
+    if (folder != program) {
+        fs::create_directories(folder, ec);  // the user's own state folder
+        if (ec) throw FileError("cannot create " + folder.string() + ": " + ec.message());
+    }
+    AppPaths paths = inFolder(folder);
+    paths.programFolder = program;
+    return paths;
 }
 
 fs::path AppPaths::pluginPath(const std::string& name) const {
-#ifdef _WIN32
-    return folder / ("vx_" + name + ".dll");
-#else
-    return folder / ("vx_" + name + ".so");
-#endif
+    return programFolder / ("vx_" + name + ".so");
 }
 
 void ensureSettingsFile(const fs::path& path) {

@@ -12,17 +12,29 @@
 namespace nembra {
 
 struct AppPaths {
-    std::filesystem::path folder;        // the executable's folder
-    std::filesystem::path settingsPath;  // folder / "settings.ini"
-    std::filesystem::path reportPath;    // folder / "zpt.txt"
+    std::filesystem::path folder;         // the station's files (see stationFolder)
+    std::filesystem::path settingsPath;   // folder / "settings.ini"
+    std::filesystem::path reportPath;     // folder / "zpt.txt"
+    std::filesystem::path programFolder;  // the executable's folder: its modules and voice plug-ins
 
-    // From the running executable (/proc/self/exe), wherever it was started from.
+    // From the running executable (/proc/self/exe), wherever it was started
+    // from, and the environment; creates a user's state folder when needed.
+    // Throws FileError.
     static AppPaths ofExecutable();
+    // Files and program in one folder.
     static AppPaths inFolder(const std::filesystem::path& folder);
 
     // The voice plug-in library "vx_<name>" with the platform's library suffix.
     std::filesystem::path pluginPath(const std::string& name) const;
 };
+
+// Where the station keeps its files: $STATE_DIRECTORY when the service
+// manager gives one (its first entry); for a program installed under /usr,
+// which its users cannot write, the user's own state folder
+// ($XDG_STATE_HOME/nembra, or ~/.local/state/nembra); otherwise beside the
+// executable. Null arguments are unset variables. Empty when no folder fits.
+std::filesystem::path stationFolder(const std::filesystem::path& programFolder, const char* stateDirectory,
+                                    const char* xdgStateHome, const char* home);
 
 // Creates the file with the default settings, readable and writable by the
 // owner only, when no file exists. An existing file is left as it is, but must

@@ -335,3 +335,26 @@ TEST_F(SettingsFile, AFileWithoutNulGivesNoWarningAndNoBackup) {
     EXPECT_TRUE(warnings.empty());
     EXPECT_EQ(namesIn(folder.path()), std::set<std::string>{"settings.ini"});
 }
+
+TEST(StationFolder, TheServiceFolderThenTheUsersForAProgramUnderUsrElseBesideTheProgram) {
+    struct Case {
+        const char* program;
+        const char* stateDirectory;
+        const char* xdgStateHome;
+        const char* home;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/usr/lib/nembra", "/var/lib/nembra", "/x", "/home/a", "/var/lib/nembra"},
+        {"/usr/lib/nembra", "/var/lib/nembra:/var/lib/other", nullptr, nullptr, "/var/lib/nembra"},
+        {"/usr/lib/nembra", nullptr, "/home/a/state", "/home/a", "/home/a/state/nembra"},
+        {"/usr/lib/nembra", "", "relative", "/home/a", "/home/a/.local/state/nembra"},
+        {"/usr/lib/nembra", nullptr, nullptr, nullptr, ""},
+        {"/opt/nembra", nullptr, "/home/a/state", "/home/a", "/opt/nembra"},
+        {"/home/a/nembra/build", nullptr, nullptr, "/home/a", "/home/a/nembra/build"},
+        {"/usr2/nembra", nullptr, nullptr, "/home/a", "/usr2/nembra"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(nembra::stationFolder(c.program, c.stateDirectory, c.xdgStateHome, c.home), fs::path(c.expected))
+            << c.program << " " << (c.stateDirectory ? c.stateDirectory : "-");
+}

@@ -79,6 +79,22 @@ class CommandLineAndJournal(unittest.TestCase):
             self.assertFalse(os.path.exists(station.settings_path), "nothing ran")
 
 
+class StateDirectory(unittest.TestCase):
+    def test_the_service_folder_holds_the_files_and_the_program_folder_the_modules(self):
+        thermo = free_port()
+        with tempfile.TemporaryDirectory() as state, Station(env={"STATE_DIRECTORY": state}) as station:
+            # A stale settings.ini beside the program is not the one read.
+            with open(station.settings_path, "wb") as f:
+                f.write(settings_bytes(default_entries(free_port(), free_port(), checkS="bad")))
+            with open(os.path.join(state, "settings.ini"), "wb") as f:
+                f.write(settings_bytes(default_entries(thermo, free_port(), FTP="1", FTP_host="127.0.0.1",
+                                                       FTP_port=str(free_port()))))
+            station.start().wait_port(thermo)
+            self.assertIn("nembra-publish.so", mapped_objects(station.proc.pid))
+            self.assertEqual(station.stop(), 0)
+            self.assertFalse(os.path.exists(os.path.join(station.folder, "zpt.txt")))
+
+
 class ServiceNotify(unittest.TestCase):
     """Started as a notify service: READY=1 once both pages are served,
     STOPPING=1 at the stop, and nothing from a start that failed."""
