@@ -1,0 +1,298 @@
+"""Inside the guest: runs the cases of one group, each with its own station and
+devices, and writes what it saw to SHARE/results.json after every case. The
+host-side test judges it; here nothing is asserted, so one case going wrong
+still leaves the others' facts.
+
+    guest_cases.py GROUP SHARE UHID_DEVICE_PROGRAM"""
+
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import traceback
+from contextlib import contextmanager
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+
+from guest_devices import (KEYBOARD, MODULE, THERMO_NUMBERED, THERMO_PLAIN, UhidDevices,  # noqa: E402
+                           hidraw_node, wait_until)
+from guest_station import NOBODY, GuestStation, cpu_seconds  # noqa: E402
+
+STATE_S, STATE_U = "10100001", "10000000"  # channels 0, 2, 7 on; only 0 held
+FORM = "?ch1=1&sh1=0&ch3=1&sh3=1"  # 1 on for one tick, 3 on and held
+
+
+def hex_outputs(outputs):
+    return [data.hex() for _, data in outputs]
+
+
+def snapshot(station):
+    sensor, reading = station.thermometer()
+    return {"sensor": sensor, "module": station.camera(), "reading": reading}
+
+
+def settle(station, before, timeout=30):
+    """The pages once they show something else than `before`."""
+    return wait_until(lambda: (now := snapshot(station)) != before and now, timeout, 0.2) or snapshot(station)
+
+
+def quiet_outputs(devices, name, start=0, quiet_s=0.5, timeout=10):
+    """The device's output reports from `start` on, once at least one has come
+    and then none for quiet_s, counted from this call at the earliest (a
+    report written just before may still be on its way to us): what a pass
+    or a request wrote, with the release at the next tick."""
+    called = time.monotonic()
+
+    def settled():
+        outputs = devices.outputs(name, start)
+        return outputs and time.monotonic() - max(outputs[-1][0], called) >= quiet_s
+    wait_until(settled, timeout)
+    return devices.outputs(name, start)
+
+
+def after_pass(devices, action):
+    """Runs action (a plug or an unplug) and waits for the device pass it
+    causes: with the module attached, a pass ends by writing the outputs."""
+    quiet_outputs(devices, "module")
+    mark = devices.mark()
+    action()
+    quiet_outputs(devices, "module", mark)
+
+
+def report(devices, station, celsius, name="thermo", kind=THERMO_NUMBERED):
+    """The thermometer reports a temperature; waits until the page shows it.
+    The station reads the number as kelvins less 273 and a correction of 2."""
+    devices.input(name, kind.temperature_report(celsius + 275))
+    return station.reading_becomes(celsius)
+
+
+@contextmanager
+def bench(share, uhid, station_user=None, check_s=STATE_S, check_u=STATE_U, plug=None):
+    """Devices (plug(devices) creates the ones present at start) and a
+    station over them; both gone afterwards."""
+    devices = UhidDevices(uhid)
+    try:
+        if plug:
+            plug(devices)
+        with GuestStation(share, check_s, check_u, user=station_user) as station:
+            yield devices, station
+    finally:
+        devices.close()
+
+
+def plug_both(kind):
+    def plug(devices):
+        devices.create("thermo", kind, "Термометр", "T-1")
+        devices.create("module", MODULE, "Varkel", "M-1")
+    return plug
+
+
+# ---- group "present": both devices there at start, then the camera form
+
+def present_at_start(kind):
+    def case(share, uhid):
+        with bench(share, uhid, plug=plug_both(kind)) as (devices, station):
+            station.start()
+            facts = {"start_outputs": hex_outputs(quiet_outputs(devices, "module"))}
+            report(devices, station, 21, kind=kind)
+            facts["pages"] = snapshot(station)
+            quiet_outputs(devices, "module")
+            mark = devices.mark()
+            station.camera(FORM)
+            form = quiet_outputs(devices, "module", mark)
+            facts["form_outputs"] = hex_outputs(form)
+            facts["form_release_s"] = next((t for t, d in form if d != form[0][1]), time.monotonic()) - form[0][0]
+            facts["exit_code"] = station.stop()
+        return facts
+    return case
+
+
+# ---- group "hotplug": each device out and in again, and a third device
+
+def unplug_and_replug(share, uhid):
+    with bench(share, uhid, plug=plug_both(THERMO_NUMBERED)) as (devices, station):
+        station.start()
+        report(devices, station, 21)
+        seen = {"start": snapshot(station)}
+        devices.destroy("module")
+        seen["module_out"] = settle(station, seen["start"])
+        report(devices, station, 23)
+        before = snapshot(station)
+        devices.destroy("thermo")
+        seen["thermo_out"] = settle(station, before)
+        # Back in, the thermometer now without numbered reports.
+        devices.create("thermo-2", THERMO_PLAIN, "Термометр", "T-2")
+        seen["thermo_in"] = settle(station, seen["thermo_out"])
+        report(devices, station, 25, "thermo-2", THERMO_PLAIN)
+        seen["thermo_in_reading"] = station.thermometer()[1]
+        mark = devices.mark()
+        devices.create("module-2", MODULE, "Varkel", "M-2")
+        seen["module_in_outputs"] = hex_outputs(quiet_outputs(devices, "module-2", mark))
+        seen["module_in"] = snapshot(station)
+        devices.destroy("module-2")
+        seen["module_out_again"] = settle(station, seen["module_in"])
+        devices.destroy("thermo-2")
+        seen["thermo_out_again"] = settle(station, seen["module_out_again"])
+        seen["exit_code"] = station.stop()
+    return seen
+
+
+def third_device(share, uhid):
+    with bench(share, uhid, plug=plug_both(THERMO_NUMBERED)) as (devices, station):
+        station.start()
+        report(devices, station, 21)
+        quiet_outputs(devices, "module")
+        mark = devices.mark()
+        seen = {}
+        after_pass(devices, lambda: devices.create("keyboard", KEYBOARD, "USB Keyboard", "K-1"))
+        report(devices, station, 22)
+        seen["keyboard_in"] = snapshot(station)
+        after_pass(devices, lambda: devices.destroy("keyboard"))
+        report(devices, station, 23)
+        seen["keyboard_out"] = snapshot(station)
+        seen["module_outputs"] = sorted(set(hex_outputs(devices.outputs("module", mark))))
+        seen["reopened"] = devices.events("thermo", mark) + devices.events("module", mark)
+        # Without the module its status shows what happens to the keyboard.
+        devices.destroy("module")
+        before = settle(station, seen["keyboard_out"])
+        devices.create("keyboard-2", KEYBOARD, "USB Keyboard", "K-1")
+        seen["alone_keyboard_in"] = settle(station, before)
+        devices.destroy("keyboard-2")
+        seen["alone_keyboard_out"] = settle(station, seen["alone_keyboard_in"])
+        report(devices, station, 24)
+        seen["thermo_reading_at_end"] = station.thermometer()[1]
+        seen["thermo_reopened"] = devices.events("thermo", mark)
+        seen["exit_code"] = station.stop()
+    return seen
+
+
+# ---- group "locked": the station's user cannot open the thermometer
+
+def locked_thermometer(share, uhid):
+    def plug(devices):
+        plug_both(THERMO_NUMBERED)(devices)
+        os.chmod(hidraw_node("module"), 0o666)  # only the thermometer stays root's
+
+    with bench(share, uhid, station_user=NOBODY, plug=plug) as (devices, station):
+        seen = {"thermo_node": hidraw_node("thermo")}
+        station.start()
+        seen["start_outputs"] = hex_outputs(quiet_outputs(devices, "module"))
+        devices.input("thermo", THERMO_NUMBERED.temperature_report(296))
+        seen["pages"] = snapshot(station)
+        quiet_outputs(devices, "module")
+        mark = devices.mark()
+        station.camera("?ch2=1&sh2=1")
+        seen["form_outputs"] = hex_outputs(quiet_outputs(devices, "module", mark))
+        seen["hints_at_start"] = station.hints()
+        # Passes that meet the same node again must not repeat its line.
+        after_pass(devices, lambda: devices.create("keyboard", KEYBOARD, "USB Keyboard", "K-1"))
+        after_pass(devices, lambda: devices.destroy("keyboard"))
+        seen["hints_after_passes"] = station.hints()
+        # Unplugged and plugged in again: a new device, one line more.
+        before = snapshot(station)
+        devices.destroy("thermo")
+        seen["thermo_out"] = settle(station, before)
+        seen["thermo_2_node"] = devices.create("thermo-2", THERMO_NUMBERED, "Термометр", "T-2")
+        seen["thermo_in"] = settle(station, seen["thermo_out"])
+        wait_until(lambda: len(station.hints()) > len(seen["hints_after_passes"]), 5)
+        time.sleep(1)  # a line too many would show up by now
+        seen["hints_after_replug"] = station.hints()
+        seen["thermo_opened"] = devices.events("thermo") + devices.events("thermo-2")
+        seen["exit_code"] = station.stop()
+        seen["stderr"] = station.errors
+    return seen
+
+
+# ---- group "flood": 1,000 reports a second
+
+# Four seconds at 1,000 reports a second, every one a new value until the
+# last half second, which repeats the final one: hidraw keeps at most 64
+# unread reports a reader and drops the newest when they are full, so a
+# reader only a little behind at the very end would miss a single final
+# report however it works; this way the final value arrives many times.
+FLOOD_COUNT, FLOOD_PERIOD_US, FLOOD_KELVIN, FLOOD_RISE = 4000, 1000, 1000, 3500
+QUIET_S = 3  # the spans without reports before and after the flood
+
+
+def usage_while(station, action):
+    """Runs action() on a thread; (CPU seconds, wall seconds, largest VmRSS
+    in kB) of the station meanwhile."""
+    worker = threading.Thread(target=action)
+    cpu, wall, rss = cpu_seconds(station.proc.pid), time.monotonic(), station.rss_kb()
+    worker.start()
+    while worker.is_alive():
+        worker.join(0.25)
+        rss = max(rss, station.rss_kb())
+    return {"cpu_s": cpu_seconds(station.proc.pid) - cpu, "wall_s": time.monotonic() - wall, "rss_kb": rss}
+
+
+class BareReader:
+    """dd reading the same hidraw node one report at a time into a file: the
+    yardstick for what reading the reports costs, and proof of what the
+    kernel delivered."""
+
+    def __init__(self, node, report_size):
+        self.path = os.path.join(tempfile.gettempdir(), "bare-reader.bin")
+        self.report_size = report_size
+        self.proc = subprocess.Popen(["dd", f"if={node}", f"of={self.path}", "bs=64", "status=none"])
+
+    def stop(self):
+        """{cpu_s, received, last} once the queue is drained."""
+        time.sleep(0.5)
+        cpu = cpu_seconds(self.proc.pid)
+        self.proc.terminate()
+        self.proc.wait()
+        with open(self.path, "rb") as f:
+            data = f.read()
+        return {"cpu_s": cpu, "received": len(data) // self.report_size,
+                "last": data[-self.report_size:].hex()}
+
+
+def flood(kind):
+    def case(share, uhid):
+        with bench(share, uhid, plug=plug_both(kind)) as (devices, station):
+            station.start()
+            quiet_outputs(devices, "module")
+            report(devices, station, 21, kind=kind)
+            facts = {"idle": usage_while(station, lambda: time.sleep(QUIET_S))}
+            bare = BareReader(hidraw_node("thermo"), len(kind.temperature_report(0)))
+            sent = []
+            facts["flood"] = usage_while(station, lambda: sent.extend(
+                devices.flood("thermo", FLOOD_COUNT, FLOOD_PERIOD_US, kind, FLOOD_KELVIN, FLOOD_RISE)))
+            facts["bare"] = bare.stop()
+            last_kelvin = FLOOD_KELVIN + FLOOD_RISE
+            facts.update(sent=sent[0], flood_s=sent[1], last_report=kind.temperature_report(last_kelvin).hex(),
+                         expected=last_kelvin - 275, shown_in_time=station.reading_becomes(last_kelvin - 275, 10))
+            facts["after"] = usage_while(station, lambda: time.sleep(QUIET_S))
+            facts.update(shown=station.thermometer()[1], exit_code=station.stop())
+            return facts
+    return case
+
+
+GROUPS = {
+    "present": {"numbered": present_at_start(THERMO_NUMBERED), "plain": present_at_start(THERMO_PLAIN)},
+    "hotplug": {"unplug_and_replug": unplug_and_replug, "third_device": third_device},
+    "locked": {"locked_thermometer": locked_thermometer},
+    "flood": {"numbered": flood(THERMO_NUMBERED)},
+}
+
+
+def main():
+    group, share, uhid = sys.argv[1:4]
+    results = {}
+    for name, case in GROUPS[group].items():
+        began = time.monotonic()
+        try:
+            results[name] = case(share, uhid)
+        except Exception:  # the host reports it with the case's name
+            results[name] = {"error": traceback.format_exc()}
+        results[name]["seconds"] = round(time.monotonic() - began, 1)
+        with open(os.path.join(share, "results.json"), "w") as f:
+            json.dump(results, f, ensure_ascii=False, indent=1)
+
+
+if __name__ == "__main__":
+    main()

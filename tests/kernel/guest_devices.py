@@ -1,0 +1,152 @@
+"""Inside the guest: HID devices played by uhid_device, and the hidraw nodes
+the kernel makes for them."""
+
+import glob
+import os
+import subprocess
+import threading
+import time
+import urllib.parse
+from dataclasses import dataclass
+
+
+def _hex(text):
+    return bytes.fromhex(text)
+
+
+# A vendor-defined collection of eight input bytes, with report ID 1 or none.
+_THERMO = "06 00FF 09 01 A1 01 {id} 15 00 26 FF00 75 08 95 08 09 01 81 02 C0"
+# A vendor-defined collection of one output byte, no report ID.
+_MODULE = "06 00FF 09 01 A1 01 15 00 26 FF00 75 08 95 01 09 02 91 02 C0"
+# The boot keyboard: modifiers, reserved byte, five LEDs out, six key codes.
+_KEYBOARD = ("05 01 09 06 A1 01 05 07 19 E0 29 E7 15 00 25 01 75 01 95 08 81 02 95 01 75 08 81 01"
+             " 95 05 75 01 05 08 19 01 29 05 91 02 95 01 75 03 91 01"
+             " 95 06 75 08 15 00 25 65 05 07 19 00 29 65 81 00 C0")
+
+
+@dataclass(frozen=True)
+class Kind:
+    vendor: int
+    product: int
+    descriptor: bytes
+    report_id: bytes = b""  # what goes before the data of an input report
+
+    def temperature_report(self, kelvin):
+        return self.report_id + kelvin.to_bytes(4, "little") + bytes(4)
+
+
+THERMO_NUMBERED = Kind(0x0000, 0x0003, _hex(_THERMO.format(id="85 01")), b"\x01")
+THERMO_PLAIN = Kind(0x0000, 0x0003, _hex(_THERMO.format(id="")))
+MODULE = Kind(0x0207, 0x2010, _hex(_MODULE))
+KEYBOARD = Kind(0x1209, 0x0001, _hex(_KEYBOARD))
+
+
+def _text(value):
+    return urllib.parse.quote(value, safe="") if value else "-"
+
+
+def hidraw_node(name):
+    """/dev/hidrawN of the device created as NAME (its phys is uhid/NAME), or
+    None while there is none."""
+    for uevent in glob.glob("/sys/class/hidraw/hidraw*/device/uevent"):
+        with open(uevent) as f:
+            if f"HID_PHYS=uhid/{name}\n" in f.read():
+                return "/dev/" + uevent.split("/")[4]
+    return None
+
+
+def wait_until(condition, timeout, interval=0.05):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        result = condition()
+        if result:
+            return result
+        time.sleep(interval)
+    return condition()
+
+
+class UhidDevices:
+    """One uhid_device process. Every line it prints is kept with the time it
+    arrived, so outputs can be put in order with what the test did."""
+
+    def __init__(self, program):
+        self.proc = subprocess.Popen([program], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
+        self.lines = []  # (monotonic time, line)
+        self._changed = threading.Condition()
+        threading.Thread(target=self._read, daemon=True).start()
+        self.wait_line("ready")
+
+    def _read(self):
+        for line in self.proc.stdout:
+            with self._changed:
+                self.lines.append((time.monotonic(), line.rstrip("\n")))
+                self._changed.notify_all()
+
+    def send(self, line):
+        self.proc.stdin.write(line + "\n")
+        self.proc.stdin.flush()
+
+    def mark(self):
+        with self._changed:
+            return len(self.lines)
+
+    def wait_line(self, match, start=0, timeout=20.0):
+        """(index, line) of the first line from `start` on that equals `match`
+        or satisfies it."""
+        test = match if callable(match) else (lambda line: line == match)
+        deadline = time.monotonic() + timeout
+        with self._changed:
+            while True:
+                for i in range(start, len(self.lines)):
+                    if test(self.lines[i][1]):
+                        return i, self.lines[i][1]
+                if time.monotonic() > deadline:
+                    raise AssertionError(f"no line {match!r}: {[l for _, l in self.lines[start:]]!r}")
+                self._changed.wait(0.2)
+
+    def create(self, name, kind, product="", serial=""):
+        """Plugs a device in and returns its hidraw node once it exists."""
+        start = self.mark()
+        self.send(f"create {name} {kind.vendor:04X} {kind.product:04X} {kind.descriptor.hex()} "
+                  f"{_text(product)} {_text(serial)}")
+        _, line = self.wait_line(lambda l: l == f"created {name}" or l.startswith("error"), start)
+        if line.startswith("error"):
+            raise AssertionError(f"{name} not created: {line}")
+        node = wait_until(lambda: hidraw_node(name), 20)
+        if not node:
+            raise AssertionError(f"no hidraw node for {name}")
+        return node
+
+    def destroy(self, name):
+        start = self.mark()
+        self.send(f"destroy {name}")
+        self.wait_line(f"destroyed {name}", start)
+
+    def input(self, name, report):
+        self.send(f"input {name} {report.hex()}")
+
+    def flood(self, name, count, period_us, kind, kelvin, rise):
+        """Sends `count` temperature reports, kelvin, kelvin+1, ... up to
+        kelvin+rise, which the rest repeat; returns (sent, elapsed seconds)
+        once the last is out."""
+        start = self.mark()
+        self.send(f"flood {name} {count} {period_us} {kind.report_id.hex() or '-'} {kelvin} {rise}")
+        _, line = self.wait_line(lambda l: l.startswith(f"flooded {name} "), start, timeout=count * period_us / 1e5 + 60)
+        _, _, sent, elapsed_us = line.split()
+        return int(sent), int(elapsed_us) / 1e6
+
+    def outputs(self, name, start=0):
+        """[(time, bytes)] of every output report the device got from `start` on."""
+        with self._changed:
+            found = [(t, line.split()[2:]) for t, line in self.lines[start:] if line.startswith(f"out {name} ")]
+        return [(t, bytes(int(b, 16) for b in data)) for t, data in found]
+
+    def events(self, name, start=0):
+        """The device's open and close events (hidraw opened by the first
+        user, closed by the last one) from `start` on."""
+        with self._changed:
+            return [line.split()[0] for _, line in self.lines[start:] if line in (f"open {name}", f"close {name}")]
+
+    def close(self):
+        self.proc.stdin.close()
+        self.proc.wait(20)
