@@ -6,7 +6,7 @@ set -eu
 
 BUILD_PACKAGES="cmake make g++ pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev \
   libx11-dev libxcb1-dev libxcb-keysyms1-dev libhidapi-dev libudev-dev \
-  libcurl4-openssl-dev libespeak-ng-dev espeak-ng-data fonts-liberation"
+  libcurl4-openssl-dev libespeak-ng-dev espeak-ng-data fonts-liberation qt6-wayland"
 
 # The real-kernel HID tests (tests/kernel): Debian's kernel booted under qemu
 # with a busybox initramfs; util-linux for setpriv inside the guest.
@@ -23,6 +23,10 @@ TEST_PACKAGES="$TEST_PACKAGES mosquitto mosquitto-clients python3-paho-mqtt"
 # History: SQLite to build; Prometheus' text parser and libfaketime (a test clock) for the tests.
 BUILD_PACKAGES="$BUILD_PACKAGES libsqlite3-dev"
 TEST_PACKAGES="$TEST_PACKAGES python3-prometheus-client faketime"
+
+# The tray icon on a StatusNotifierItem host: a watcher and a host on a private session bus.
+TEST_PACKAGES="$TEST_PACKAGES dbus-daemon dbus-bin python3-dbus haskell-status-notifier-item-utils \
+  haskell-gtk-sni-tray-utils"
 
 FUZZ_PACKAGES="clang libclang-rt-14-dev"
 
