@@ -20,7 +20,8 @@ BUILD = os.path.abspath(os.environ.get("NEMBRA_BUILD", os.path.join(HERE, "..", 
 UHID_DEVICE = os.environ.get("NEMBRA_UHID_DEVICE") or os.path.join(BUILD, "tests", "kernel", "uhid_device")
 GROUP_TIMEOUT = 300  # seconds for one group, boot included
 # Passed on into the guest, where the command starts with an empty environment.
-FORWARDED = ("ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS", "NEMBRA_SANITIZER")
+FORWARDED = ("PYTHONPATH", "PYTHONDONTWRITEBYTECODE", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS",
+             "TSAN_OPTIONS", "NEMBRA_SANITIZER")
 SANITIZER = os.environ.get("NEMBRA_SANITIZER")  # set by scripts/check-sanitizers.sh
 
 ACTIVE = "датчик активен"
