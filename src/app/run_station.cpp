@@ -75,8 +75,11 @@ int runStation(int argc, char** argv, const StationWiring& wiring) {
     // The desktop module makes the application object itself, so it comes
     // first; without a display nothing of the desktop is ever loaded.
     std::unique_ptr<DesktopShell> desktop = hasDisplay() ? loadDesktopShell(paths.programFolder) : nullptr;
-    std::unique_ptr<QCoreApplication> app =
-        desktop ? desktop->createApplication(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+    std::unique_ptr<QCoreApplication> app = desktop ? desktop->createApplication(argc, argv) : nullptr;
+    if (!app) {
+        desktop.reset();  // no display to show it on
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     app->setQuitLockEnabled(false);
     const int code = runInApplication(*app, paths, desktop.get(), wiring);
     desktop.reset();  // its windows go while the application object still exists

@@ -32,6 +32,21 @@ std::string utf8ToCp1251(std::string_view utf8) {
     return out;
 }
 
+bool isUtf8Text(std::string_view bytes) {
+    bool beyondAscii = false;
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const std::size_t start = i;
+        const char32_t cp = detail::decodeUtf8(bytes.data(), bytes.size(), i);
+        if (cp == 0xFFFFFFFF || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        const std::size_t length = i - start;
+        const std::size_t shortest = cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
+        if (length != shortest) return false;  // an overlong form
+        beyondAscii = beyondAscii || length > 1;
+    }
+    return beyondAscii;
+}
+
 std::string cp1251ToUtf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size() * 2);

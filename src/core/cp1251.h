@@ -91,6 +91,11 @@ std::string cp1251ToUtf8(std::string_view bytes);
 std::u16string cp1251ToUtf16(std::string_view bytes);
 std::string utf16ToCp1251(std::u16string_view text);
 
+// True for text that is valid UTF-8 and holds at least one character beyond
+// ASCII: what a text editor saving in UTF-8 writes. Windows-1251 text with
+// Cyrillic letters almost never passes.
+bool isUtf8Text(std::string_view bytes);
+
 // Upper case of one Windows-1251 byte: Latin and Cyrillic letters, Ё, and the
 // other letters of the Cyrillic block.
 unsigned char cp1251Upper(unsigned char byte);

@@ -19,7 +19,12 @@ SettingsList SettingsList::parse(std::string_view bytes) {
         if (pos < bytes.size() && bytes[pos] == '\r') ++pos;
         if (pos < bytes.size() && bytes[pos] == '\n') ++pos;
     }
+    if (isUtf8Text(bytes)) list.encoding_ = Encoding::utf8;
     return list;
+}
+
+std::string SettingsList::toStation(std::string_view fileText) const {
+    return encoding_ == Encoding::utf8 ? utf8ToCp1251(fileText) : std::string(fileText);
 }
 
 std::string SettingsList::serialize() const {
@@ -34,7 +39,7 @@ std::string SettingsList::serialize() const {
 std::vector<std::string>::const_iterator SettingsList::find(std::string_view name) const {
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
         auto eq = it->find('=');
-        if (eq != std::string::npos && equalsIgnoreCaseCp1251(std::string_view(*it).substr(0, eq), name))
+        if (eq != std::string::npos && equalsIgnoreCaseCp1251(toStation(std::string_view(*it).substr(0, eq)), name))
             return it;
     }
     return entries_.end();
@@ -42,11 +47,12 @@ std::vector<std::string>::const_iterator SettingsList::find(std::string_view nam
 
 std::string SettingsList::value(std::string_view name) const {
     auto it = find(name);
-    return it == entries_.end() ? std::string() : it->substr(it->find('=') + 1);
+    return it == entries_.end() ? std::string() : toStation(std::string_view(*it).substr(it->find('=') + 1));
 }
 
 void SettingsList::setValue(std::string_view name, std::string_view value) {
     std::string entry = std::string(name) + "=" + std::string(value);
+    if (encoding_ == Encoding::utf8) entry = cp1251ToUtf8(entry);
     auto it = find(name);
     if (it == entries_.end())
         entries_.push_back(std::move(entry));

@@ -14,30 +14,42 @@ namespace nembra {
 
 class SettingsList {
 public:
+    // The file's own encoding. The station's settings are Windows-1251; a
+    // text editor may have saved the file as UTF-8, and it is written back
+    // the way it was read.
+    enum class Encoding { cp1251, utf8 };
+
     SettingsList() = default;
 
     // Splits file bytes into entries: a line ends at CR LF, a lone CR or a lone
     // LF (one CR, then one LF, are consumed), a NUL ends the text, and a line end
-    // at the very end gives no extra entry.
+    // at the very end gives no extra entry. Text that is valid UTF-8 with
+    // characters beyond ASCII is taken as UTF-8 (isUtf8Text).
     static SettingsList parse(std::string_view bytes);
 
-    // Every entry followed by CR LF, the last one too.
+    // Every entry followed by CR LF, the last one too, in the file's encoding:
+    // entries that were not set keep their bytes.
     std::string serialize() const;
 
     // The value after the first "=" of the first entry whose name equals `name`
-    // ignoring case (Cyrillic folded too); empty when there is none.
+    // ignoring case (Cyrillic folded too), in Windows-1251; empty when there
+    // is none.
     std::string value(std::string_view name) const;
 
-    // Replaces the first matching entry by name=value, spelled as given, or
-    // appends it when the key is missing.
+    // Replaces the first matching entry by name=value (Windows-1251, spelled as
+    // given), or appends it when the key is missing.
     void setValue(std::string_view name, std::string_view value);
 
+    // The lines as in the file, in its encoding.
     const std::vector<std::string>& entries() const { return entries_; }
+    Encoding encoding() const { return encoding_; }
 
 private:
     std::vector<std::string>::const_iterator find(std::string_view name) const;
+    std::string toStation(std::string_view fileText) const;
 
     std::vector<std::string> entries_;
+    Encoding encoding_ = Encoding::cp1251;
 };
 
 // The content of a new settings file: sixteen lines, each ending in CR LF.

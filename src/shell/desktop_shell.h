@@ -19,7 +19,9 @@ class DesktopShell {
 public:
     virtual ~DesktopShell() = default;
 
-    // The application object of a desktop run. Called once, first.
+    // The application object of a desktop run. Called once, first. Null,
+    // after one line on standard error, when the display cannot be opened:
+    // the station then runs headless instead of aborting.
     virtual std::unique_ptr<QCoreApplication> createApplication(int& argc, char** argv) = 0;
 
     // splashInit: builds the hidden notice panel.

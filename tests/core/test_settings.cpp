@@ -115,3 +115,34 @@ TEST(ChannelStrings, BadCharacterNamesItselfInTheMessage) {
         }
     }
 }
+
+TEST(SettingsList, AFileSavedAsUtf8IsReadAsUtf8AndWrittenBackAsUtf8) {
+    // "menu0=Текущие данные", a password with a character Windows-1251 lacks, LF line ends.
+    const std::string utf8 =
+        "menu0=\xD0\xA2\xD0\xB5\xD0\xBA\xD1\x83\xD1\x89\xD0\xB8\xD0\xB5 \xD0\xB4\xD0\xB0\xD0\xBD\xD0\xBD\xD1\x8B\xD0\xB5\n"
+        "FTP_pass=p\xE2\x82\xAC\xF0\x9F\x94\x91\n"
+        "checkS=00000000\n";
+    auto list = SettingsList::parse(utf8);
+    EXPECT_EQ(list.encoding(), SettingsList::Encoding::utf8);
+    EXPECT_EQ(list.value("MENU0"), "Текущие данные"_cp);
+    list.setValue("checkS", "10000000");
+    list.setValue("menu2", "Выход"_cp);
+    EXPECT_EQ(list.serialize(),
+              "menu0=\xD0\xA2\xD0\xB5\xD0\xBA\xD1\x83\xD1\x89\xD0\xB8\xD0\xB5 \xD0\xB4\xD0\xB0\xD0\xBD\xD0\xBD\xD1\x8B\xD0\xB5\r\n"
+              "FTP_pass=p\xE2\x82\xAC\xF0\x9F\x94\x91\r\n"  // kept as it was, though the station cannot spell it
+              "checkS=10000000\r\n"
+              "menu2=\xD0\x92\xD1\x8B\xD1\x85\xD0\xBE\xD0\xB4\r\n");
+}
+
+TEST(SettingsList, EncodingIsUtf8OnlyForValidUtf8BeyondAscii) {
+    struct Case { const char* bytes; SettingsList::Encoding encoding; };
+    const Case cases[] = {
+        {"a=1\r\nb=2\r\n", SettingsList::Encoding::cp1251},                       // plain ASCII
+        {"menu2=\xC2\xFB\xF5\xEE\xE4\r\n", SettingsList::Encoding::cp1251},        // Windows-1251 "Выход"
+        {"menu2=\xD0\x92\xD1\x8B\r\n", SettingsList::Encoding::utf8},
+        {"x=\xC0\xAF\r\n", SettingsList::Encoding::cp1251},                        // an overlong form
+        {"x=\xED\xA0\x80\r\n", SettingsList::Encoding::cp1251},                    // a surrogate
+        {"\xEF\xBB\xBFmenu0=x\r\n", SettingsList::Encoding::utf8},                 // a byte order mark
+    };
+    for (const Case& c : cases) EXPECT_EQ(SettingsList::parse(c.bytes).encoding(), c.encoding) << c.bytes;
+}

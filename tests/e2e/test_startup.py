@@ -79,6 +79,24 @@ class CommandLineAndJournal(unittest.TestCase):
             self.assertFalse(os.path.exists(station.settings_path), "nothing ran")
 
 
+class Utf8Settings(unittest.TestCase):
+    def test_a_file_saved_as_utf8_stays_utf8_through_a_camera_save(self):
+        thermo, camera = free_port(), free_port()
+        lines = default_entries(thermo, camera) + ["FTP_pass=p€🔑"]
+        original = "".join(line + "\n" for line in lines).encode("utf-8")
+        with Station() as station:
+            with open(station.settings_path, "wb") as f:
+                f.write(original)
+            station.start().wait_port(camera)
+            page = fetch(camera, b"GET /?ch2=1&sh2=1 HTTP/1.0\r\n\r\n")
+            self.assertIn(b'name="ch2" value="1" checked>2', page)
+            self.assertEqual(station.stop(), 0)
+            saved = station.read_file("settings.ini").decode("utf-8")
+            expected = [l.replace("checkS=00000000", "checkS=00100000").replace("checkU=00000000", "checkU=00100000")
+                        for l in lines]
+            self.assertEqual(saved, "".join(l + "\r\n" for l in expected))
+
+
 class StateDirectory(unittest.TestCase):
     def test_the_service_folder_holds_the_files_and_the_program_folder_the_modules(self):
         thermo = free_port()
