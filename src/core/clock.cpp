@@ -11,12 +11,27 @@ namespace {
 class SystemClock final : public Clock {
 public:
     LocalTime now() const override;
+    std::int64_t utcSeconds() const override;
 };
 
 LocalTime SystemClock::now() const {
     using namespace std::chrono;
     const auto now = system_clock::now();
-    const std::time_t seconds = system_clock::to_time_t(now);
+    LocalTime t = localTimeAt(system_clock::to_time_t(now));
+    t.millisecond = static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
+    return t;
+}
+
+std::int64_t SystemClock::utcSeconds() const {
+    return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+}
+
+}  // namespace
+
+std::int64_t Clock::utcSeconds() const { return utcSecondsAt(now()); }
+
+LocalTime localTimeAt(std::int64_t utcSeconds) {
+    const std::time_t seconds = static_cast<std::time_t>(utcSeconds);
     std::tm tm{};
     localtime_r(&seconds, &tm);
     LocalTime t;
@@ -26,11 +41,20 @@ LocalTime SystemClock::now() const {
     t.hour = tm.tm_hour;
     t.minute = tm.tm_min;
     t.second = tm.tm_sec;
-    t.millisecond = static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
     return t;
 }
 
-}  // namespace
+std::int64_t utcSecondsAt(const LocalTime& t) {
+    std::tm tm{};
+    tm.tm_year = t.year - 1900;
+    tm.tm_mon = t.month - 1;
+    tm.tm_mday = t.day;
+    tm.tm_hour = t.hour;
+    tm.tm_min = t.minute;
+    tm.tm_sec = t.second;
+    tm.tm_isdst = -1;  // whichever applies then
+    return std::mktime(&tm);
+}
 
 const Clock& systemClock() {
     static const SystemClock clock;

@@ -3,6 +3,7 @@
 // plain logic.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace nembra {
@@ -22,10 +23,20 @@ public:
     virtual ~Clock() = default;
     // The local time now. Any thread.
     virtual LocalTime now() const = 0;
+    // Seconds since 1970-01-01 00:00 UTC now, unambiguous across clock
+    // changes. Any thread. By default now() read in the machine's time zone,
+    // so a clock set by hand moves it too.
+    virtual std::int64_t utcSeconds() const;
 };
 
 // The machine's wall clock in its time zone. Stateless, shared by every station.
 const Clock& systemClock();
+
+// The machine's time zone (TZ): the local time of a UTC instant (no
+// milliseconds), and the UTC instant of a local time; a local time that a
+// clock change skips or repeats is read as the zone's rules decide.
+LocalTime localTimeAt(std::int64_t utcSeconds);
+std::int64_t utcSecondsAt(const LocalTime& t);
 
 // The long time format of the Russian locale: hour without leading zero, "9:05:07".
 std::string longTimeText(const LocalTime& t);

@@ -14,6 +14,7 @@
 
 #include "core/clock.h"
 #include "core/cp1251.h"
+#include "core/publish_counters.h"
 #include "core/readings.h"
 #include "core/settings.h"
 #include "core/settings_file.h"
@@ -33,6 +34,8 @@ public:
     std::atomic<std::int32_t> t21{0};
     std::atomic<bool> microblogOn{false};
     std::atomic<bool> ftpOn{false};
+    // Counted by publishing, which is given the state read-only.
+    mutable PublishCounters publishCounters;
 
     // Main thread only.
     std::string sensorStatus{"датчик отсутствует"_cp};

@@ -89,9 +89,12 @@ void CurlPublisher::post(std::int32_t temp, const std::atomic<bool>& cancelled) 
         const LocalTime date = state_.clock.now();
         const LocalTime time = state_.clock.now();
         microblog_->postStatus(statusText(temp, date, time), &cancelled);
+        ++state_.publishCounters.microblogOk;
         tell(postHealth_.onRound(true));
     } catch (...) {
-        if (!cancelled) tell(postHealth_.onRound(false, errorText(std::current_exception())));
+        if (cancelled) return;
+        ++state_.publishCounters.microblogFailed;
+        tell(postHealth_.onRound(false, errorText(std::current_exception())));
     }
 }
 
@@ -101,9 +104,12 @@ void CurlPublisher::upload(std::int32_t temp, const std::atomic<bool>& cancelled
         Readings readings = state_.readings();
         readings.curTemp = temp;
         uploadReport(state_, degreesText(temp), readings, cancelled);
+        ++state_.publishCounters.ftpOk;
         tell(uploadHealth_.onRound(true));
     } catch (...) {
-        if (!cancelled) tell(uploadHealth_.onRound(false, errorText(std::current_exception())));
+        if (cancelled) return;
+        ++state_.publishCounters.ftpFailed;
+        tell(uploadHealth_.onRound(false, errorText(std::current_exception())));
     }
 }
 
