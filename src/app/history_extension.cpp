@@ -1,8 +1,90 @@
-// The history of the readings and its page (History, on by default).
+// The history of the readings and its page (History, on by default): the
+// service from nembra-history.so and the page server of its port.
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "app/modules.h"
 #include "app/station.h"
+#include "history/history_service.h"
+#include "history/history_settings.h"
 
 namespace nembra {
 
-void Station::startHistory() {}
+namespace {
+
+void tell(const std::string& line) {
+    std::fprintf(stderr, "nembra: %s\n", line.c_str());
+    std::fflush(stderr);
+}
+
+// The service with the server of its page; the server closes first.
+class HistoryExtension final : public StationObserver {
+public:
+    explicit HistoryExtension(std::unique_ptr<HistoryService> service) : service_(std::move(service)) {}
+
+    // A port that cannot be opened leaves the history without its page.
+    void openPage(std::uint16_t port, PageServerLimits limits) {
+        auto server = std::make_unique<PageServer>(
+            [this](std::string_view request) -> std::optional<std::string> { return service_->answer(request); },
+            [](std::exception_ptr error) {
+                try {
+                    std::rethrow_exception(error);
+                } catch (const std::exception& e) {
+                    tell(std::string("history page: ") + e.what());
+                }
+            },
+            limits);
+        try {
+            server->open(port);
+        } catch (const std::exception& e) {
+            tell(std::string("no history page: ") + e.what());
+            return;
+        }
+        server_ = std::move(server);
+        char host[256] = "localhost";
+        ::gethostname(host, sizeof host - 1);
+        tell("history page http://" + std::string(host) + ":" + std::to_string(port) + "/");
+    }
+
+    void onReading(std::int32_t celsius) override { service_->onReading(celsius); }
+    void onDeviceStatus(const DeviceStatus& status) override { service_->onDeviceStatus(status); }
+    void onRefresh(const Readings& readings, const ChannelState& channels) override {
+        service_->onRefresh(readings, channels);
+    }
+
+private:
+    std::unique_ptr<HistoryService> service_;
+    std::unique_ptr<PageServer> server_;
+};
+
+// Null, after one line, when the module is missing or cannot start.
+std::unique_ptr<HistoryService> loadHistory(const StationState& state) {
+    const auto module = state.paths.programFolder / kHistoryModuleFile;
+    if (!std::filesystem::exists(module)) {
+        tell("running without the history: " + module.string() + " is not installed");
+        return nullptr;
+    }
+    try {
+        auto create = reinterpret_cast<CreateHistory>(moduleSymbol(module, kCreateHistorySymbol));
+        return std::unique_ptr<HistoryService>(create(state));
+    } catch (const std::exception& e) {
+        tell(std::string("running without the history: ") + e.what());
+        return nullptr;
+    }
+}
+
+}  // namespace
+
+void Station::startHistory() {
+    const SettingsList settings = state_.settings();
+    if (!historyOn(settings)) return;
+    auto service = loadHistory(state_);
+    if (!service) return;
+    auto extension = std::make_unique<HistoryExtension>(std::move(service));
+    if (const auto port = historyPort(settings)) extension->openPage(*port, options_.limits);
+    extensions_.push_back(std::move(extension));
+}
 
 }  // namespace nembra

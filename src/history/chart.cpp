@@ -1,0 +1,183 @@
+#include "history/chart.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "history/calendar.h"
+#include "history/markup.h"
+
+namespace nembra {
+
+namespace {
+
+// The plot area inside the 600 x 200 view box; the markup below spells these out.
+constexpr double kLeft = 40, kRight = 592, kTop = 8, kBottom = 178;
+
+struct Scale {
+    std::int64_t from, to;
+    double lo, hi;
+
+    double x(std::int64_t t) const {
+        return kLeft + (kRight - kLeft) * double(t - from) / double(std::max<std::int64_t>(to - from, 1));
+    }
+    double y(double celsius) const { return kBottom - (kBottom - kTop) * (celsius - lo) / (hi - lo); }
+};
+
+// Whole degrees on a step of 1, 2, 5, 10, 20 or 50, about six lines at most.
+std::pair<double, double> gridRange(const std::vector<ChartPoint>& points, double& step) {
+    double lo = 0, hi = 0;
+    if (!points.empty()) {
+        lo = std::floor(points.front().lo);
+        hi = std::ceil(points.front().hi);
+        for (const ChartPoint& p : points) {
+            lo = std::min(lo, std::floor(p.lo));
+            hi = std::max(hi, std::ceil(p.hi));
+        }
+    }
+    if (hi - lo < 2) {
+        lo -= 1;
+        hi += 1;
+    }
+    for (double candidate : {1.0, 2.0, 5.0, 10.0, 20.0, 50.0}) {
+        step = candidate;
+        if ((hi - lo) / step <= 6) break;
+    }
+    return {std::floor(lo / step) * step, std::ceil(hi / step) * step};
+}
+
+void appendNumber(std::string& out, double value) {
+    char text[32];
+    out.append(text, std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 1).ptr);
+}
+
+void appendPoint(std::string& out, char command, double x, double y) {
+    out += command;
+    appendNumber(out, x);
+    out += ',';
+    appendNumber(out, y);
+}
+
+std::string gridMarkup(const Scale& scale, double step) {
+    std::string out;
+    for (double c = scale.lo; c <= scale.hi + step / 2; c += step) {
+        const double y = scale.y(c);
+        out += c == 0 ? "<path class=\"zero\" d=\"M40," : "<path class=\"grid\" d=\"M40,";
+        appendNumber(out, y);
+        out += "H592\"/><text class=\"yl\" x=\"36\" y=\"";
+        appendNumber(out, y + 4);
+        char label[40];
+        std::snprintf(label, sizeof label, "\">%g°</text>", c + 0.0);  // never "-0"
+        out += label;
+    }
+    return out;
+}
+
+std::string labelMarkup(const Scale& scale, const std::vector<std::pair<std::int64_t, std::string>>& labels) {
+    std::string out;
+    for (const auto& [t, text] : labels) {
+        const double x = scale.x(t);
+        out += "<path class=\"tick\" d=\"M";
+        appendNumber(out, x);
+        out += ",8V178\"/><text class=\"xl\" x=\"";
+        appendNumber(out, x);
+        out += "\" y=\"195\">" + escapeHtml(text) + "</text>";
+    }
+    return out;
+}
+
+// The runs of points one bucket apart.
+std::vector<std::pair<std::size_t, std::size_t>> segments(const std::vector<ChartPoint>& points,
+                                                          std::int64_t bucket) {
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    std::size_t start = 0;
+    for (std::size_t i = 1; i <= points.size(); ++i) {
+        if (i == points.size() || points[i].t - points[i - 1].t > bucket) {
+            if (i > start) runs.emplace_back(start, i);
+            start = i;
+        }
+    }
+    return runs;
+}
+
+std::string seriesMarkup(const Scale& scale, const std::vector<ChartPoint>& points, std::int64_t bucket) {
+    std::string band = "<path class=\"band\" d=\"", line = "<path class=\"line\" d=\"", dots;
+    const std::int64_t half = bucket / 2;
+    for (const auto& [first, end] : segments(points, bucket)) {
+        if (end - first == 1) {
+            const ChartPoint& p = points[first];
+            dots += "<circle class=\"dot\" r=\"2\" cx=\"";
+            appendNumber(dots, scale.x(p.t + half));
+            dots += "\" cy=\"";
+            appendNumber(dots, scale.y(p.mean));
+            dots += "\"/>";
+            continue;
+        }
+        for (std::size_t i = first; i < end; ++i)
+            appendPoint(band, i == first ? 'M' : 'L', scale.x(points[i].t + half), scale.y(points[i].hi));
+        for (std::size_t i = end; i-- > first;) appendPoint(band, 'L', scale.x(points[i].t + half), scale.y(points[i].lo));
+        band += 'Z';
+        for (std::size_t i = first; i < end; ++i)
+            appendPoint(line, i == first ? 'M' : 'L', scale.x(points[i].t + half), scale.y(points[i].mean));
+    }
+    return band + "\"/>" + line + "\"/>" + dots;
+}
+
+}  // namespace
+
+std::pair<std::int64_t, std::int64_t> spanWindow(ChartSpan span, std::int64_t nowUtc) {
+    static constexpr std::int64_t days[] = {1, 7, 30, 365};
+    return {nowUtc - days[static_cast<int>(span)] * 86400, nowUtc};
+}
+
+std::vector<std::pair<std::int64_t, std::string>> timeLabels(ChartSpan span, std::int64_t from, std::int64_t to) {
+    static constexpr const char* months[] = {"янв", "фев", "мар", "апр", "май", "июн",
+                                             "июл", "авг", "сен", "окт", "ноя", "дек"};
+    std::vector<std::pair<std::int64_t, std::string>> labels;
+    char text[16];
+    if (span == ChartSpan::day) {
+        // Quarter hours, so zones with a :30 or :45 offset get their hours too.
+        for (std::int64_t t = from - from % 900 + 900; t < to; t += 900) {
+            const LocalTime local = localTimeAt(t);
+            if (local.minute != 0 || local.hour % 3 != 0) continue;
+            std::snprintf(text, sizeof text, "%02d:00", local.hour);
+            labels.emplace_back(t, text);
+        }
+        return labels;
+    }
+    const int every = span == ChartSpan::month ? 5 : 1;
+    int counted = 0;
+    for (Date day = addDays(localDateAt(from), 1);; day = addDays(day, 1)) {
+        const std::int64_t t = utcAtLocal(day, 0);
+        if (t >= to) break;
+        if (span == ChartSpan::year) {
+            if (day.day != 1) continue;
+            if (day.month == 1)
+                std::snprintf(text, sizeof text, "%d", day.year);
+            else
+                std::snprintf(text, sizeof text, "%s", months[day.month - 1]);
+        } else {
+            if (counted++ % every != 0) continue;
+            std::snprintf(text, sizeof text, "%02d.%02d", day.day, day.month);
+        }
+        labels.emplace_back(t, text);
+    }
+    return labels;
+}
+
+std::string svgChart(const ChartSpec& spec, const std::vector<ChartPoint>& points) {
+    double step = 1;
+    const auto [lo, hi] = gridRange(points, step);
+    const Scale scale{spec.plan.from, spec.plan.to, lo, hi};
+    std::string svg = "<svg viewBox=\"0 0 600 200\" role=\"img\"><title>" + escapeHtml(spec.title) + "</title>";
+    svg += gridMarkup(scale, step);
+    svg += labelMarkup(scale, timeLabels(spec.span, spec.plan.from, spec.plan.to));
+    if (points.empty())
+        svg += "<text class=\"none\" x=\"316\" y=\"98\">нет данных</text>";
+    else
+        svg += seriesMarkup(scale, points, spec.plan.bucket);
+    return svg + "</svg>";
+}
+
+}  // namespace nembra

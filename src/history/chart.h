@@ -1,0 +1,33 @@
+// A temperature chart as inline SVG, drawn on the server: the min-max band
+// of each point, the line of its means, the temperature grid with 0 °C
+// marked, and local time labels. Points further apart than one bucket are
+// not joined: the gap stays visible.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "history/downsampling.h"
+
+namespace nembra {
+
+enum class ChartSpan { day, week, month, year };
+
+struct ChartSpec {
+    ChartSpan span = ChartSpan::day;
+    std::string title;  // UTF-8, escaped here
+    SeriesPlan plan;    // the time axis and the bucket
+};
+
+// The span's window ending at `nowUtc`: 24 hours, 7, 30 or 365 days.
+std::pair<std::int64_t, std::int64_t> spanWindow(ChartSpan span, std::int64_t nowUtc);
+
+// The axis labels: every third local hour, every local day, every fifth
+// day, or the first of every month. UTC seconds and UTF-8 text.
+std::vector<std::pair<std::int64_t, std::string>> timeLabels(ChartSpan span, std::int64_t from, std::int64_t to);
+
+std::string svgChart(const ChartSpec& spec, const std::vector<ChartPoint>& points);
+
+}  // namespace nembra

@@ -1,0 +1,31 @@
+// What the station sees of the history: an observer that records every
+// reading and the 13:00 and 21:00 captures, and the answers of the history
+// port. The implementation (SQLite) lives in a run-time module, loaded unless
+// History is 0.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/station_observer.h"
+
+namespace nembra {
+
+class StationState;
+
+class HistoryService : public StationObserver {
+public:
+    // The whole answer to one request on the history port. Main thread.
+    virtual std::string answer(std::string_view request) = 0;
+};
+
+// The module's one export: opens or creates history.db among the station's
+// files (StationState::paths.folder) and starts recording. `state` must
+// outlive the service. Throws FileError when the database cannot be opened.
+extern "C" HistoryService* nembra_create_history(const StationState& state);
+using CreateHistory = HistoryService* (*)(const StationState& state);
+inline constexpr const char* kCreateHistorySymbol = "nembra_create_history";
+inline constexpr const char* kHistoryModuleFile = "nembra-history.so";
+inline constexpr const char* kHistoryFile = "history.db";
+
+}  // namespace nembra

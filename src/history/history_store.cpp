@@ -1,0 +1,309 @@
+#include "history/history_store.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <ctime>
+#include <string_view>
+#include <system_error>
+
+#include "history/sqlite_db.h"
+
+namespace nembra {
+
+namespace {
+
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS minutes(t INTEGER PRIMARY KEY, lo INTEGER NOT NULL, hi INTEGER NOT NULL,"
+    " last INTEGER NOT NULL, n INTEGER NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS hours(t INTEGER PRIMARY KEY, lo INTEGER NOT NULL, hi INTEGER NOT NULL,"
+    " total INTEGER NOT NULL, n INTEGER NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS days(day INTEGER PRIMARY KEY, lo INTEGER, hi INTEGER, t13 INTEGER, t21 INTEGER,"
+    " f13 INTEGER, night_lo INTEGER, night_over INTEGER NOT NULL DEFAULT 0);";
+
+// A minute written twice (a restart within the minute) is merged; its hour
+// then counts it twice, which moves that hour's mean a little, no extreme.
+constexpr const char* kUpsertMinute =
+    "INSERT INTO minutes VALUES(?,?,?,?,?) ON CONFLICT(t) DO UPDATE SET lo=min(lo,excluded.lo),"
+    " hi=max(hi,excluded.hi), last=excluded.last, n=n+excluded.n";
+constexpr const char* kUpsertHour =
+    "INSERT INTO hours VALUES(?,?,?,?,1) ON CONFLICT(t) DO UPDATE SET lo=min(lo,excluded.lo),"
+    " hi=max(hi,excluded.hi), total=total+excluded.total, n=n+1";
+// min() and max() of a NULL are NULL: a day row made by a capture has none yet.
+constexpr const char* kUpsertDay =
+    "INSERT INTO days(day,lo,hi) VALUES(?,?,?) ON CONFLICT(day) DO UPDATE SET"
+    " lo=coalesce(min(lo,excluded.lo),excluded.lo), hi=coalesce(max(hi,excluded.hi),excluded.hi)";
+constexpr const char* kCapture13 =
+    "INSERT INTO days(day,t13) VALUES(?,?) ON CONFLICT(day) DO UPDATE SET t13=excluded.t13";
+constexpr const char* kCapture21 =
+    "INSERT INTO days(day,t21,f13) VALUES(?,?,?) ON CONFLICT(day) DO UPDATE SET t21=excluded.t21, f13=excluded.f13";
+
+// An empty or missing file becomes a new database. The header is read here,
+// before SQLite opens the file: closing a connection on a file that is not a
+// database would delete the log beside it.
+bool hasDatabaseHeader(const std::filesystem::path& file) {
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    if (!f) return true;
+    char header[16] = {};
+    const std::size_t n = std::fread(header, 1, sizeof header, f);
+    std::fclose(f);
+    return n == 0 || (n == sizeof header && std::string_view(header, sizeof header) ==
+                                                std::string_view("SQLite format 3\0", 16));
+}
+
+std::filesystem::path withSuffix(const std::filesystem::path& file, const std::string& suffix) {
+    return file.string() + suffix;
+}
+
+// Renames the file and its log and index to a free "<file>.damaged-<stamp>[-n]".
+std::filesystem::path moveAside(const std::filesystem::path& file) {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char stamp[40];
+    std::strftime(stamp, sizeof stamp, ".damaged-%Y%m%dT%H%M%SZ", &utc);
+    std::filesystem::path aside = withSuffix(file, stamp);
+    for (int n = 2; std::filesystem::exists(aside); ++n) aside = withSuffix(file, stamp + ("-" + std::to_string(n)));
+    for (const char* part : {"-wal", "-shm", ""}) {
+        std::error_code error;
+        const auto from = withSuffix(file, part);
+        if (*part && !std::filesystem::exists(from, error)) continue;
+        std::filesystem::rename(from, withSuffix(aside, part), error);
+        if (error) throw FileError("cannot move " + from.string() + " aside: " + error.message());
+    }
+    return aside;
+}
+
+std::int64_t fileSize(const std::filesystem::path& file) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(file, error);
+    return error ? 0 : static_cast<std::int64_t>(size);
+}
+
+// `file`, unless it is there and no database.
+const std::filesystem::path& databaseFile(const std::filesystem::path& file) {
+    if (!hasDatabaseHeader(file)) throw SqliteFailure(file.string() + ": not a database", SQLITE_NOTADB);
+    return file;
+}
+
+// The file opened for writing with its log, its tables created when missing.
+struct WritableFile {
+    explicit WritableFile(const std::filesystem::path& file)
+        : db(databaseFile(file), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) {
+        if (db.text("PRAGMA journal_mode=WAL") != "wal")
+            throw FileError(file.string() + ": cannot keep a write-ahead log here");
+        db.exec("PRAGMA synchronous=NORMAL");
+        db.exec(kSchema);
+    }
+
+    Database db;
+};
+
+}  // namespace
+
+// The connection with its statements, which go before it.
+struct HistoryWriter::Connection {
+    explicit Connection(const std::filesystem::path& file) : file(file) {}
+
+    WritableFile file;
+    Database& db = file.db;
+    Statement minute{db.handle(), kUpsertMinute};
+    Statement hour{db.handle(), kUpsertHour};
+    Statement day{db.handle(), kUpsertDay};
+    Statement capture13{db.handle(), kCapture13};
+    Statement capture21{db.handle(), kCapture21};
+    Statement openNights{db.handle(), "SELECT day FROM days WHERE night_over=0 AND day<?"};
+    Statement nightLo{db.handle(), "SELECT min(lo) FROM minutes WHERE t>=? AND t<?"};
+    Statement closeNight{db.handle(), "UPDATE days SET night_lo=?, night_over=1 WHERE day=?"};
+    Statement pruneMinutes{db.handle(), "DELETE FROM minutes WHERE t<?"};
+    Statement pruneHours{db.handle(), "DELETE FROM hours WHERE t<?"};
+    Statement pruneDays{db.handle(), "DELETE FROM days WHERE day<?"};
+};
+
+HistoryWriter::HistoryWriter(const std::filesystem::path& file, Warning warn) : file_(file), warn_(std::move(warn)) {
+    try {
+        connection_ = std::make_unique<Connection>(file_);
+    } catch (const SqliteFailure& failure) {
+        if (!failure.damagedFile()) throw;
+        startAnew(failure.what());
+    }
+}
+
+void HistoryWriter::startAnew(const std::string& why) {
+    connection_.reset();  // a file with a sound header keeps what its log held: closing checkpoints it
+    const auto aside = moveAside(file_);
+    warn_(file_.string() + " is damaged (" + why + "); kept as " + aside.filename().string() +
+          ", a new one is started");
+    connection_ = std::make_unique<Connection>(file_);
+}
+
+void HistoryWriter::checkFile() {
+    std::string check;
+    try {
+        check = connection_->db.text("PRAGMA quick_check");
+    } catch (const SqliteFailure& failure) {
+        if (!failure.damagedFile()) throw;
+        check = failure.what();
+    }
+    if (check != "ok") startAnew(check);
+}
+
+HistoryWriter::~HistoryWriter() = default;
+
+void HistoryWriter::write(const WriteBatch& batch) {
+    Database& db = connection_->db;
+    db.exec("BEGIN IMMEDIATE");
+    try {
+        for (const MinuteRow& row : batch.minutes) writeMinute(row);
+        for (const Capture& capture : batch.captures) writeCapture(capture);
+        if (batch.closeNights) closeNights(batch.now);
+        if (batch.pruneBefore) prune(*batch.pruneBefore);
+        db.exec("COMMIT");
+    } catch (const SqliteFailure& failure) {
+        sqlite3_exec(db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        // The batch comes again, into the new file.
+        if (failure.damagedFile()) startAnew(failure.what());
+        throw;
+    } catch (...) {
+        sqlite3_exec(db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+void HistoryWriter::writeMinute(const MinuteRow& row) {
+    Connection& c = *connection_;
+    c.minute.reset().bind(row.start).bind(row.lo).bind(row.hi).bind(row.last).bind(row.count).run();
+    c.hour.reset().bind(row.start - row.start % 3600).bind(row.lo).bind(row.hi).bind(row.last).run();
+    c.day.reset().bind(dateKey(localDateAt(row.start))).bind(row.lo).bind(row.hi).run();
+}
+
+void HistoryWriter::writeCapture(const Capture& capture) {
+    Connection& c = *connection_;
+    if (capture.hour == 13)
+        c.capture13.reset().bind(dateKey(capture.day)).bind(capture.value).run();
+    else
+        c.capture21.reset().bind(dateKey(capture.day)).bind(capture.value).bind(capture.forecastT13).run();
+}
+
+void HistoryWriter::closeNights(std::int64_t now) {
+    Connection& c = *connection_;
+    std::vector<Date> over;
+    c.openNights.reset().bind(dateKey(localDateAt(now)));
+    while (c.openNights.step()) {
+        const Date day = dateOfKey(static_cast<int>(c.openNights.integer(0)));
+        if (nightAfter(day).second <= now) over.push_back(day);
+    }
+    for (const Date& day : over) {
+        const auto [first, end] = nightAfter(day);
+        c.nightLo.reset().bind(first).bind(end);
+        const auto lo = c.nightLo.step() ? c.nightLo.optionalInteger(0) : std::nullopt;
+        c.nightLo.reset();
+        c.closeNight.reset().bind(lo).bind(dateKey(day)).run();
+    }
+}
+
+void HistoryWriter::prune(std::int64_t before) {
+    Connection& c = *connection_;
+    c.pruneMinutes.reset().bind(before).run();
+    c.pruneHours.reset().bind(before - before % 3600).run();
+    c.pruneDays.reset().bind(dateKey(localDateAt(before))).run();
+}
+
+namespace {
+
+std::uint64_t inodeOf(const std::filesystem::path& file) {
+    struct stat status {};
+    return ::stat(file.c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
+}  // namespace
+
+HistoryReader::HistoryReader(const std::filesystem::path& file) : file_(file) { open(); }
+
+void HistoryReader::reopenIfReplaced() {
+    const std::uint64_t inode = inodeOf(file_);
+    if (inode != 0 && inode != inode_) open();
+}
+
+// The connection with its statements, which go before it.
+struct HistoryReader::Connection {
+    explicit Connection(const std::filesystem::path& file) : db(file, SQLITE_OPEN_READWRITE) {
+        db.exec("PRAGMA query_only=1");
+    }
+
+    Database db;
+    Statement minuteSeries{db.handle(),
+                           "SELECT (t-?1)/?3, min(lo), max(hi), avg(last) FROM minutes WHERE t>=?1 AND t<?2"
+                           " GROUP BY 1 ORDER BY 1"};
+    Statement hourSeries{db.handle(),
+                         "SELECT (t-?1)/?3, min(lo), max(hi), sum(total)*1.0/sum(n) FROM hours WHERE t>=?1 AND t<?2"
+                         " GROUP BY 1 ORDER BY 1"};
+    Statement minutes{db.handle(), "SELECT t, lo, hi, last, n FROM minutes WHERE t>=? AND t<? ORDER BY t"};
+    Statement days{db.handle(),
+                   "SELECT day, lo, hi, t13, t21, f13, night_lo, night_over FROM days WHERE day>=? AND day<=?"
+                   " ORDER BY day"};
+    Statement verdicts{db.handle(),
+                       "SELECT t21, f13, night_lo FROM days WHERE night_lo IS NOT NULL AND t21 IS NOT NULL"
+                       " AND f13 IS NOT NULL"};
+};
+
+void HistoryReader::open() {
+    const std::uint64_t inode = inodeOf(file_);
+    connection_ = std::make_unique<Connection>(file_);  // the old one stays when this throws
+    inode_ = inode;
+}
+
+HistoryReader::~HistoryReader() = default;
+
+std::vector<ChartPoint> HistoryReader::series(const SeriesPlan& plan) {
+    Statement& query = plan.source == Resolution::hour ? connection_->hourSeries : connection_->minuteSeries;
+    query.reset().bind(plan.from).bind(plan.to).bind(plan.bucket);
+    std::vector<ChartPoint> points;
+    while (query.step())
+        points.push_back({plan.from + query.integer(0) * plan.bucket, query.real(1), query.real(2), query.real(3)});
+    query.reset();
+    return points;
+}
+
+std::vector<MinuteRow> HistoryReader::minutes(std::int64_t from, std::int64_t to) {
+    Statement& q = connection_->minutes;
+    q.reset().bind(from).bind(to);
+    std::vector<MinuteRow> rows;
+    while (q.step())
+        rows.push_back({q.integer(0), static_cast<std::int32_t>(q.integer(1)), static_cast<std::int32_t>(q.integer(2)),
+                        static_cast<std::int32_t>(q.integer(3)), static_cast<std::int32_t>(q.integer(4))});
+    q.reset();
+    return rows;
+}
+
+std::vector<DayRow> HistoryReader::days(const Date& from, const Date& to) {
+    Statement& q = connection_->days;
+    q.reset().bind(dateKey(from)).bind(dateKey(to));
+    std::vector<DayRow> rows;
+    while (q.step()) {
+        rows.push_back({dateOfKey(static_cast<int>(q.integer(0))), q.optionalInteger(1), q.optionalInteger(2),
+                        q.optionalInteger(3), q.optionalInteger(4), q.optionalInteger(5), q.optionalInteger(6),
+                        q.integer(7) != 0});
+    }
+    q.reset();
+    return rows;
+}
+
+HitRate HistoryReader::hitRate() {
+    Statement& q = connection_->verdicts;
+    std::vector<DayRow> rows;
+    q.reset();
+    while (q.step()) {
+        DayRow row;
+        row.t21 = q.optionalInteger(0);
+        row.forecastT13 = q.optionalInteger(1);
+        row.nightLo = q.optionalInteger(2);
+        rows.push_back(row);
+    }
+    q.reset();
+    return hitRateOf(rows);
+}
+
+std::int64_t HistoryReader::databaseBytes() { return fileSize(file_) + fileSize(withSuffix(file_, "-wal")); }
+
+}  // namespace nembra

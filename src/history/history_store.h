@@ -1,0 +1,83 @@
+// history.db: the minute rows, the hour rows the long charts read, and the
+// day rows, in SQLite with write-ahead logging. One connection writes (the
+// recorder's thread), another reads (the page server's thread).
+//
+//   minutes(t, lo, hi, last, n)   t: the minute's start, UTC seconds
+//   hours(t, lo, hi, total, n)    t: the hour's start; total: sum of its minutes' last values
+//   days(day, lo, hi, t13, t21, f13, night_lo, night_over)   day: 20240331, local
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "history/days.h"
+#include "history/minutes.h"
+#include "history/recording.h"
+#include "history/site.h"
+
+namespace nembra {
+
+class HistoryWriter {
+public:
+    using Warning = std::function<void(const std::string& line)>;
+
+    // Opens `file`, creating it with its tables when missing. A damaged file
+    // is moved aside as "<file>.damaged-<UTC time>", with its log, never
+    // deleted; `warn` gets one line and a new file is started. Throws
+    // FileError when the file cannot be opened, created or moved.
+    HistoryWriter(const std::filesystem::path& file, Warning warn);
+    ~HistoryWriter();
+
+    // SQLite's quick check of the whole file, which takes a while on years of
+    // rows: the recorder's thread runs it once. A damaged file is moved
+    // aside and a new one started, as above. Throws FileError.
+    void checkFile();
+
+    // The whole batch in one transaction, or nothing of it. A write that
+    // finds the file damaged moves it aside before it throws. Throws FileError.
+    void write(const WriteBatch& batch);
+
+private:
+    struct Connection;
+    void startAnew(const std::string& why);
+    void writeMinute(const MinuteRow& row);
+    void writeCapture(const Capture& capture);
+    void closeNights(std::int64_t now);
+    void prune(std::int64_t before);
+
+    std::filesystem::path file_;
+    Warning warn_;
+    std::unique_ptr<Connection> connection_;
+};
+
+class HistoryReader final : public HistorySource {
+public:
+    // Opens an existing history.db for reading. Throws FileError.
+    explicit HistoryReader(const std::filesystem::path& file);
+    ~HistoryReader() override;
+
+    // Opens the file again when it is another one now (the writer started a
+    // new one in place of a damaged file). Throws FileError.
+    void reopenIfReplaced();
+
+    std::vector<ChartPoint> series(const SeriesPlan& plan) override;
+    std::vector<MinuteRow> minutes(std::int64_t from, std::int64_t to) override;
+    std::vector<DayRow> days(const Date& from, const Date& to) override;
+    HitRate hitRate() override;
+    std::int64_t databaseBytes() override;
+
+private:
+    struct Connection;
+    void open();
+
+    std::filesystem::path file_;
+    std::uint64_t inode_ = 0;
+    std::unique_ptr<Connection> connection_;
+};
+
+}  // namespace nembra

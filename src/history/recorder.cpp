@@ -1,0 +1,65 @@
+#include "history/recorder.h"
+
+#include <chrono>
+
+namespace nembra {
+
+Recorder::Recorder(const Clock& clock, int retentionDays, Write write, Warning warn, Task first)
+    : clock_(clock),
+      write_(std::move(write)),
+      warn_(std::move(warn)),
+      first_(std::move(first)),
+      recording_(retentionDays),
+      thread_([this] { run(); }) {}
+
+Recorder::~Recorder() {
+    {
+        std::lock_guard guard(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+}
+
+void Recorder::addReading(std::int32_t celsius) {
+    const std::int64_t now = clock_.utcSeconds();
+    std::lock_guard guard(mutex_);
+    recording_.addReading(now, celsius);
+}
+
+void Recorder::addCapture(const Capture& capture) {
+    std::lock_guard guard(mutex_);
+    recording_.addCapture(capture);
+}
+
+void Recorder::run() {
+    if (first_) attempt(first_);
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+        // Just after each second of the clock, so a minute is written as soon as it is over.
+        wake_.wait_for(lock, std::chrono::milliseconds(1001 - clock_.now().millisecond));
+        if (stopping_) break;
+        auto batch = recording_.due(clock_.utcSeconds());
+        if (!batch) continue;
+        lock.unlock();
+        const bool written = attempt([&] { write_(*batch); });
+        lock.lock();
+        if (!written) recording_.failed(std::move(*batch));
+    }
+    const WriteBatch last = recording_.last(clock_.utcSeconds());
+    lock.unlock();
+    if (!last.empty()) attempt([&] { write_(last); });
+}
+
+bool Recorder::attempt(const Task& task) {
+    try {
+        task();
+        return true;
+    } catch (const std::exception& e) {
+        if (!warned_) warn_(std::string(e.what()) + "; the readings wait in memory and are tried again every minute");
+        warned_ = true;
+        return false;
+    }
+}
+
+}  // namespace nembra

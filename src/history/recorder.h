@@ -1,0 +1,54 @@
+// The recorder's thread: readings and captures come in from the station's
+// threads under a small lock; once a second it asks the recording plan
+// whether a batch is due and writes it outside the lock, so neither the
+// main thread nor the tick ever waits on the disk.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "core/clock.h"
+#include "history/recording.h"
+
+namespace nembra {
+
+class Recorder {
+public:
+    using Write = std::function<void(const WriteBatch& batch)>;  // throws when the batch was not written
+    using Warning = std::function<void(const std::string& line)>;
+    using Task = std::function<void()>;
+
+    // `first` runs on the recorder's thread before anything is written (the
+    // check of the whole file); its failure is told like a failed write.
+    // `warn` hears of the first failure only; the batches go on being tried,
+    // one a minute.
+    Recorder(const Clock& clock, int retentionDays, Write write, Warning warn, Task first = {});
+    // Writes what is left, the current minute too, and ends the thread.
+    ~Recorder();
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+
+    void addReading(std::int32_t celsius);
+    void addCapture(const Capture& capture);
+
+private:
+    void run();
+    bool attempt(const Task& task);
+
+    const Clock& clock_;
+    Write write_;
+    Warning warn_;
+    Task first_;
+    bool warned_ = false;  // the recorder's thread only
+    std::mutex mutex_;     // guards the three below
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    Recording recording_;
+    std::thread thread_;  // last: starts once everything above is there
+};
+
+}  // namespace nembra

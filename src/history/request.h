@@ -1,0 +1,40 @@
+// What a request on the history port asks for, read from its request line.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "history/calendar.h"
+
+namespace nembra {
+
+enum class Route { page, minutesCsv, minutesJson, daysCsv, daysJson, metrics };
+
+struct HistoryQuery {
+    Route route = Route::page;
+    bool headOnly = false;  // HEAD: the head of the answer without its body
+    Date from, to;          // local days, both included (exports only)
+
+    bool operator==(const HistoryQuery&) const = default;
+};
+
+// A request that gets an error answer: 400 (a bad value: the reason says
+// which), 404 (no such path) or 405 (not GET or HEAD).
+struct RefusedQuery {
+    int status = 400;
+    std::string reason;  // one line, ASCII
+
+    bool operator==(const RefusedQuery&) const = default;
+};
+
+// The most local days of minute rows one export gives; longer spans take
+// the daily rows (daily=1). A month of minutes is about 2.7 MB of CSV.
+inline constexpr int kMaxMinuteExportDays = 31;
+
+// "/history.csv" and "/history.json" take from and to (YYYY-MM-DD, local
+// days, both included; a missing to is today, a missing from is to) and
+// daily=1 for the day rows; "/" and "/metrics" take no parameters.
+std::variant<HistoryQuery, RefusedQuery> parseQuery(std::string_view request, const Date& today);
+
+}  // namespace nembra

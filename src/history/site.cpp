@@ -1,0 +1,80 @@
+#include "history/site.h"
+
+#include <algorithm>
+#include <exception>
+#include <variant>
+
+#include "history/answer.h"
+#include "history/chart.h"
+#include "history/exports.h"
+#include "history/metrics_text.h"
+#include "history/page.h"
+#include "history/request.h"
+
+namespace nembra {
+
+namespace {
+
+constexpr const char* kCsv = "text/csv; charset=utf-8";
+constexpr const char* kJson = "application/json";
+
+// A heading and its chart.
+std::pair<std::string, std::string> chart(const SiteContext& context, ChartSpan span, const char* heading) {
+    const auto [from, to] = spanWindow(span, context.nowUtc);
+    const ChartSpec spec{span, heading, planSeries(from, to)};
+    return {heading, svgChart(spec, context.source.series(spec.plan))};
+}
+
+std::string pageBody(const SiteContext& context) {
+    PageData data;
+    data.live = context.live;
+    data.nowUtc = context.nowUtc;
+    data.charts = {chart(context, ChartSpan::day, "Последние 24 часа"), chart(context, ChartSpan::week, "7 дней"),
+                   chart(context, ChartSpan::month, "30 дней"), chart(context, ChartSpan::year, "Год")};
+    const Date today = localDateAt(context.nowUtc);
+    data.days = context.source.days(addDays(today, 1 - kTableDays), today);
+    std::reverse(data.days.begin(), data.days.end());
+    data.hitRate = context.source.hitRate();
+    return historyPage(data);
+}
+
+std::string exportAnswer(const HistoryQuery& q, const SiteContext& context) {
+    const bool head = q.headOnly;
+    switch (q.route) {
+        case Route::minutesCsv:
+        case Route::minutesJson: {
+            const auto rows = context.source.minutes(utcAtLocal(q.from, 0), utcAtLocal(addDays(q.to, 1), 0));
+            return q.route == Route::minutesCsv ? httpAnswer(200, kCsv, minutesCsv(rows), head)
+                                                : httpAnswer(200, kJson, minutesJson(q.from, q.to, rows), head);
+        }
+        case Route::daysCsv: return httpAnswer(200, kCsv, daysCsv(context.source.days(q.from, q.to)), head);
+        default: return httpAnswer(200, kJson, daysJson(q.from, q.to, context.source.days(q.from, q.to)), head);
+    }
+}
+
+std::string answerQuery(const HistoryQuery& q, const SiteContext& context) {
+    switch (q.route) {
+        case Route::page: return httpAnswer(200, "text/html; charset=utf-8", pageBody(context), q.headOnly);
+        case Route::metrics:
+            return httpAnswer(200, kMetricsContentType,
+                              metricsText(context.live, context.publishing, context.source.databaseBytes()),
+                              q.headOnly);
+        default: return exportAnswer(q, context);
+    }
+}
+
+}  // namespace
+
+std::string historyAnswer(std::string_view request, const SiteContext& context) {
+    const auto parsed = parseQuery(request, localDateAt(context.nowUtc));
+    if (const auto* refused = std::get_if<RefusedQuery>(&parsed))
+        return errorAnswer(refused->status, refused->reason, request.starts_with("HEAD "));
+    const auto& query = std::get<HistoryQuery>(parsed);
+    try {
+        return answerQuery(query, context);
+    } catch (const std::exception& e) {
+        return errorAnswer(500, e.what(), query.headOnly);
+    }
+}
+
+}  // namespace nembra

@@ -1,0 +1,44 @@
+// Every answer of the history port, built from what storage holds and what
+// the station last told: the page, the exports, /metrics, and the errors.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/publish_counters.h"
+#include "history/days.h"
+#include "history/downsampling.h"
+#include "history/live_state.h"
+#include "history/minutes.h"
+
+namespace nembra {
+
+// The stored history as the answers read it. Throws FileError when storage fails.
+class HistorySource {
+public:
+    virtual ~HistorySource() = default;
+    // The points of one chart, downsampled as `plan` says, oldest first.
+    virtual std::vector<ChartPoint> series(const SeriesPlan& plan) = 0;
+    // The minute rows in [from, to), UTC seconds, oldest first.
+    virtual std::vector<MinuteRow> minutes(std::int64_t from, std::int64_t to) = 0;
+    // The day rows of the local days from..to, both included, oldest first.
+    virtual std::vector<DayRow> days(const Date& from, const Date& to) = 0;
+    // Over every stored day.
+    virtual HitRate hitRate() = 0;
+    virtual std::int64_t databaseBytes() = 0;
+};
+
+struct SiteContext {
+    HistorySource& source;
+    const LiveState& live;
+    const PublishCounters& publishing;
+    std::int64_t nowUtc = 0;
+};
+
+// The whole answer to one request. A failure of storage gives a 500 with
+// its one-line reason.
+std::string historyAnswer(std::string_view request, const SiteContext& context);
+
+}  // namespace nembra

@@ -1,0 +1,62 @@
+#include "history/sqlite_history.h"
+
+#include <cstdio>
+
+#include "core/station_state.h"
+#include "history/history_settings.h"
+#include "history/site.h"
+
+namespace nembra {
+
+namespace {
+
+void sayOnStandardError(const std::string& line) {
+    std::fprintf(stderr, "nembra: history: %s\n", line.c_str());
+    std::fflush(stderr);
+}
+
+}  // namespace
+
+SqliteHistory::SqliteHistory(const StationState& state)
+    : state_(state),
+      writer_(std::make_unique<HistoryWriter>(state.paths.folder / kHistoryFile, sayOnStandardError)),
+      reader_(state.paths.folder / kHistoryFile),
+      recorder_(std::make_unique<Recorder>(
+          state.clock, historyDays(state.settings()), [this](const WriteBatch& batch) { writer_->write(batch); },
+          sayOnStandardError, [this] { writer_->checkFile(); })) {}
+
+SqliteHistory::~SqliteHistory() { recorder_.reset(); }
+
+void SqliteHistory::onReading(std::int32_t celsius) {
+    recorder_->addReading(celsius);
+    std::lock_guard guard(liveLock_);
+    live_.readings.curTemp = celsius;
+}
+
+void SqliteHistory::onDeviceStatus(const DeviceStatus& status) {
+    std::lock_guard guard(liveLock_);
+    live_.status = status;
+}
+
+void SqliteHistory::onRefresh(const Readings& readings, const ChannelState& channels) {
+    if (const auto capture = captures_.onRefresh(state_.clock.now(), readings)) recorder_->addCapture(*capture);
+    std::lock_guard guard(liveLock_);
+    live_.readings = readings;
+    live_.channels = channels;
+}
+
+std::string SqliteHistory::answer(std::string_view request) {
+    LiveState live;
+    {
+        std::lock_guard guard(liveLock_);
+        live = live_;
+    }
+    try {
+        reader_.reopenIfReplaced();
+    } catch (const std::exception&) {
+        // The file it has open still answers.
+    }
+    return historyAnswer(request, {reader_, live, state_.publishCounters, state_.clock.utcSeconds()});
+}
+
+}  // namespace nembra

@@ -1,0 +1,37 @@
+// The history on SQLite: the recorder writes history.db on its own thread,
+// the answers read it through a connection of their own.
+#pragma once
+
+#include <memory>
+#include <mutex>
+
+#include "history/days.h"
+#include "history/history_service.h"
+#include "history/history_store.h"
+#include "history/live_state.h"
+#include "history/recorder.h"
+
+namespace nembra {
+
+class SqliteHistory final : public HistoryService {
+public:
+    // Throws FileError when history.db cannot be opened or created.
+    explicit SqliteHistory(const StationState& state);
+    ~SqliteHistory() override;
+
+    void onReading(std::int32_t celsius) override;
+    void onDeviceStatus(const DeviceStatus& status) override;
+    void onRefresh(const Readings& readings, const ChannelState& channels) override;
+    std::string answer(std::string_view request) override;
+
+private:
+    const StationState& state_;
+    std::unique_ptr<HistoryWriter> writer_;  // the recorder's thread only, once it runs
+    HistoryReader reader_;                   // the main thread only
+    CaptureTracker captures_;                // the tick's thread only
+    std::mutex liveLock_;                    // guards live_
+    LiveState live_;
+    std::unique_ptr<Recorder> recorder_;  // last: stops first
+};
+
+}  // namespace nembra

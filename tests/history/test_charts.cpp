@@ -1,0 +1,99 @@
+// Chart spans read from storage in at most 1,000 points, and the SVG made of
+// them: gaps stay open, the band holds every extreme, labels are local.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "history/chart.h"
+#include "history/utc_clock.h"
+
+namespace nembra {
+namespace {
+
+class ChartTest : public ::testing::Test {
+protected:
+    void SetUp() override { test::useKyivTime(); }
+    static constexpr std::int64_t now = 1711825177;  // 2024-03-30 20:59:37 local
+};
+
+std::int64_t pointsOf(const SeriesPlan& plan) { return (plan.to - plan.from + plan.bucket - 1) / plan.bucket; }
+
+TEST_F(ChartTest, EverySpanStaysWithinAThousandPointsOfWholeRows) {
+    const struct {
+        ChartSpan span;
+        Resolution source;
+        std::int64_t bucket;
+    } cases[] = {{ChartSpan::day, Resolution::minute, 120},
+                 {ChartSpan::week, Resolution::minute, 660},
+                 {ChartSpan::month, Resolution::hour, 3600},
+                 {ChartSpan::year, Resolution::hour, 9 * 3600}};
+    for (const auto& c : cases) {
+        const auto [from, to] = spanWindow(c.span, now);
+        const SeriesPlan plan = planSeries(from, to);
+        EXPECT_EQ(plan.source, c.source);
+        EXPECT_EQ(plan.bucket, c.bucket);
+        EXPECT_LE(pointsOf(plan), kMaxChartPoints);
+        EXPECT_EQ(plan.from % (c.source == Resolution::hour ? 3600 : 60), 0);
+        EXPECT_LE(plan.from, from);
+        EXPECT_EQ(plan.to, to);
+    }
+    for (std::int64_t span = 1; span < 20LL * 365 * 86400; span = span * 3 + 7) {
+        const SeriesPlan plan = planSeries(now - span, now);
+        EXPECT_LE(pointsOf(plan), kMaxChartPoints) << span;
+        EXPECT_EQ(plan.bucket % (plan.source == Resolution::hour ? 3600 : 60), 0) << span;
+    }
+}
+
+int count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+TEST_F(ChartTest, AGapSplitsTheLineAndALonePointIsADot) {
+    const auto [from, to] = spanWindow(ChartSpan::day, now);
+    const ChartSpec spec{ChartSpan::day, "24 <часа>", planSeries(from, to)};
+    const std::int64_t b = spec.plan.bucket, t = spec.plan.from;
+    const std::vector<ChartPoint> points = {{t, -3, 1, -1},          {t + b, -2, 2, 0},        {t + 2 * b, -1, 3, 1},
+                                            {t + 10 * b, 4, 6, 5},   {t + 11 * b, 5, 7, 6},    // after a gap
+                                            {t + 50 * b, -9, 12, 2}};                           // alone
+    const std::string svg = svgChart(spec, points);
+    const std::smatch line = [&] {
+        std::smatch m;
+        std::regex_search(svg, m, std::regex("class=\"line\" d=\"([^\"]*)\""));
+        return m;
+    }();
+    ASSERT_FALSE(line.empty());
+    EXPECT_EQ(count(line[1], "M"), 2);
+    EXPECT_EQ(count(line[1], "L"), 3);
+    EXPECT_EQ(count(svg, "<circle"), 1);
+    EXPECT_NE(svg.find("<title>24 &lt;часа&gt;</title>"), std::string::npos);
+    // The grid covers -9 to 12 in steps of 5.
+    EXPECT_NE(svg.find(">-10°<"), std::string::npos);
+    EXPECT_NE(svg.find(">15°<"), std::string::npos);
+    EXPECT_EQ(count(svg, "class=\"zero\""), 1);
+}
+
+TEST_F(ChartTest, NoPointsGiveAnEmptyChartThatSaysSo) {
+    const auto [from, to] = spanWindow(ChartSpan::year, now);
+    const std::string svg = svgChart({ChartSpan::year, "Год", planSeries(from, to)}, {});
+    EXPECT_NE(svg.find("нет данных"), std::string::npos);
+    EXPECT_EQ(svg.find("<circle"), std::string::npos);
+}
+
+TEST_F(ChartTest, TimeLabelsAreLocalAcrossAClockChange) {
+    // 2024-03-30 08:59:37 to 2024-03-31 09:59:37, 23 hours later on the
+    // clocks: 03:00 never happened that night.
+    const std::int64_t morning = now + 12 * 3600;
+    std::vector<std::string> texts;
+    for (const auto& [t, text] : timeLabels(ChartSpan::day, morning - 86400, morning)) texts.push_back(text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"09:00", "12:00", "15:00", "18:00", "21:00", "00:00", "06:00", "09:00"}));
+    std::vector<std::string> months;
+    for (const auto& [t, text] : timeLabels(ChartSpan::year, now - 365 * 86400, now)) months.push_back(text);
+    ASSERT_EQ(months.size(), 12u);
+    EXPECT_EQ(months.front(), "апр");
+    EXPECT_EQ(months[9], "2024");
+}
+
+}  // namespace
+}  // namespace nembra

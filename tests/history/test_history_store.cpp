@@ -1,0 +1,210 @@
+// history.db on disk: what the writer stores is what the reader and the
+// charts give back, day rows and nights follow the local calendar, damaged
+// and unwritable files are faults the history survives.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "core/errors.h"
+#include "history/history_store.h"
+#include "history/utc_clock.h"
+#include "support/temp_folder.h"
+
+namespace nembra {
+namespace {
+
+class HistoryStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override { test::useKyivTime(); }
+
+    std::filesystem::path file() const { return folder / "history.db"; }
+
+    HistoryWriter openWriter() {
+        return HistoryWriter(file(), [this](const std::string& line) { warnings.push_back(line); });
+    }
+
+    // A reading each minute over [from, to), from a function of the minute.
+    template <class Temperature>
+    static std::vector<MinuteRow> minutesOver(std::int64_t from, std::int64_t to, Temperature temperature) {
+        std::vector<MinuteRow> rows;
+        for (std::int64_t t = from; t < to; t += 60) {
+            const std::int32_t c = temperature(t);
+            rows.push_back({t, c - 1, c + 1, c, 6});
+        }
+        return rows;
+    }
+
+    test::TempFolder folder{"nembra-history"};
+    std::vector<std::string> warnings;
+};
+
+TEST_F(HistoryStoreTest, DayRowsAndTheNightFollowTheLocalCalendarThroughA25HourDay) {
+    HistoryWriter writer = openWriter();
+    const Date day{2024, 10, 27};
+    const std::int64_t first = utcAtLocal(addDays(day, -1), 20), end = utcAtLocal(addDays(day, 1), 2);
+    // 5 °C all along but for two dips: -4 at 08:30 (in the night after
+    // 26.10, which ends at 09:00) and -6 at 09:00 (after it).
+    const std::int64_t inNight = utcAtLocal(day, 8, 30), afterNight = utcAtLocal(day, 9);
+    WriteBatch batch;
+    batch.minutes = minutesOver(first, end, [&](std::int64_t t) { return t == inNight ? -4 : t == afterNight ? -6 : 5; });
+    batch.captures = {{addDays(day, -1), 13, 9, 0}, {addDays(day, -1), 21, 2, 9}};
+    batch.closeNights = true;
+    batch.now = end;
+    writer.write(batch);
+
+    HistoryReader reader(file());
+    const auto rows = reader.minutes(utcAtLocal(day, 0), utcAtLocal(addDays(day, 1), 0));
+    EXPECT_EQ(rows.size(), 25u * 60);
+    const auto days = reader.days(addDays(day, -1), day);
+    ASSERT_EQ(days.size(), 2u);
+    const DayRow& evening = days[0];
+    EXPECT_EQ(evening.day, addDays(day, -1));
+    EXPECT_EQ(evening.t13, 9);
+    EXPECT_EQ(evening.t21, 2);
+    EXPECT_EQ(evening.forecastT13, 9);
+    EXPECT_EQ(evening.nightLo, -5) << "the lowest minute of 21:00 to 09:00, 13 hours that night";
+    EXPECT_TRUE(evening.nightOver);
+    EXPECT_EQ(days[1].lo, -7);
+    EXPECT_EQ(days[1].hi, 6);
+    EXPECT_FALSE(days[1].nightOver) << "the night after 27.10 is not over at 02:00";
+    EXPECT_EQ(reader.hitRate().nights, 1);
+}
+
+TEST_F(HistoryStoreTest, WritingAMinuteAgainMergesItAndPruningDropsOldRows) {
+    HistoryWriter writer = openWriter();
+    const std::int64_t t = utcAtLocal({2024, 3, 30}, 20, 59);
+    writer.write({.minutes = {{t, 1, 4, 2, 3}}, .now = t + 60});
+    writer.write({.minutes = {{t, -2, 3, 3, 2}}, .now = t + 70});  // the station restarted within the minute
+    HistoryReader reader(file());
+    EXPECT_EQ(reader.minutes(t, t + 60), (std::vector<MinuteRow>{{t, -2, 4, 3, 5}}));
+    // A day goes once none of its minutes is kept.
+    writer.write({.minutes = {{t + 86400, 0, 0, 0, 1}}, .pruneBefore = t + 86400, .now = t + 86400});
+    EXPECT_EQ(reader.minutes(0, t + 2 * 86400).size(), 1u);
+    EXPECT_EQ(reader.days({2024, 3, 30}, {2024, 3, 30}).size(), 0u);
+}
+
+TEST_F(HistoryStoreTest, ChartsKeepEveryExtremeInAThousandPointsOfAYear) {
+    const std::int64_t now = utcAtLocal({2024, 3, 30}, 21);
+    const std::int64_t from = now - 366 * 86400;
+    {
+        HistoryWriter writer = openWriter();
+        // A slow wave between -20 and 20 with one cold and one warm minute.
+        const std::int64_t cold = now - 200 * 86400 + 17 * 60, warm = now - 3 * 86400 + 5 * 60;
+        WriteBatch batch;
+        batch.minutes = minutesOver(from, now, [&](std::int64_t t) {
+            return t == cold ? -40 : t == warm ? 35 : static_cast<std::int32_t>((t / 3600) % 41) - 20;
+        });
+        batch.now = now;
+        writer.write(batch);
+    }
+    HistoryReader reader(file());
+    for (std::int64_t span : {86400LL, 7 * 86400LL, 30 * 86400LL, 365 * 86400LL}) {
+        const SeriesPlan plan = planSeries(now - span, now);
+        const auto points = reader.series(plan);
+        ASSERT_FALSE(points.empty());
+        EXPECT_LE(points.size(), std::size_t(kMaxChartPoints)) << span;
+        const auto lo = std::min_element(points.begin(), points.end(), [](auto& a, auto& b) { return a.lo < b.lo; });
+        const auto hi = std::max_element(points.begin(), points.end(), [](auto& a, auto& b) { return a.hi < b.hi; });
+        if (span >= 365 * 86400) {
+            EXPECT_EQ(lo->lo, -41) << "the cold minute's band";
+        }
+        if (span >= 7 * 86400) {
+            EXPECT_EQ(hi->hi, 36) << span;
+        }
+        for (const ChartPoint& p : points) {
+            EXPECT_EQ((p.t - plan.from) % plan.bucket, 0);
+            EXPECT_TRUE(p.lo <= p.mean && p.mean <= p.hi);
+        }
+    }
+}
+
+TEST_F(HistoryStoreTest, ADamagedFileIsMovedAsideWithItsLogAndANewOneStarted) {
+    const std::string garbage(8192, 'x');
+    test::writeFile(file(), garbage);
+    test::writeFile(folder / "history.db-wal", "old log");
+    {
+        HistoryWriter writer = openWriter();
+        writer.write({.minutes = {{600, 1, 1, 1, 1}}, .now = 700});
+    }
+    ASSERT_EQ(warnings.size(), 1u);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    ASSERT_GE(names.size(), 3u) << ::testing::PrintToString(names);
+    const std::string aside = names[1];
+    EXPECT_TRUE(aside.starts_with("history.db.damaged-")) << aside;
+    EXPECT_NE(warnings[0].find(aside), std::string::npos) << warnings[0];
+    EXPECT_EQ(test::readFile(folder / aside), garbage);
+    EXPECT_EQ(test::readFile(folder / (aside + "-wal")), "old log");
+    EXPECT_EQ(HistoryReader(file()).minutes(0, 3600).size(), 1u);
+}
+
+TEST_F(HistoryStoreTest, DamageBehindASoundHeaderIsFoundByTheCheckAndTheReaderFollowsTheNewFile) {
+    const std::int64_t t = utcAtLocal({2024, 3, 1}, 0);
+    {
+        HistoryWriter writer = openWriter();
+        writer.write({.minutes = minutesOver(t, t + 10 * 86400, [](std::int64_t) { return 1; }), .now = t});
+    }
+    std::string bytes = test::readFile(file());
+    for (std::size_t i = 20 * 4096; i < 24 * 4096; ++i) bytes[i] = char(i * 7);
+    test::writeFile(file(), bytes);
+
+    HistoryWriter writer = openWriter();
+    HistoryReader reader(file());
+    EXPECT_TRUE(warnings.empty()) << "the header is sound";
+    writer.checkFile();
+    ASSERT_EQ(warnings.size(), 1u);
+    writer.write({.minutes = {{t, 5, 5, 5, 1}}, .now = t});
+    reader.reopenIfReplaced();
+    EXPECT_EQ(reader.minutes(t, t + 20 * 86400), (std::vector<MinuteRow>{{t, 5, 5, 5, 1}}));
+}
+
+TEST_F(HistoryStoreTest, AFileThatCannotBeOpenedIsAFileError) {
+    std::filesystem::create_directory(file());  // root writes into read-only folders; this it cannot open
+    EXPECT_THROW(openWriter(), FileError);
+    EXPECT_TRUE(warnings.empty());
+}
+
+// The file size limit makes writes fail with EFBIG even for root, as a full disk would.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        ::signal(SIGXFSZ, previous_);
+    }
+
+private:
+    rlimit saved_{};
+    sighandler_t previous_;
+};
+
+TEST_F(HistoryStoreTest, AWriteThatFailsKeepsNothingOfItsBatchAndTheNextOneWorks) {
+    HistoryWriter writer = openWriter();
+    const std::int64_t t = utcAtLocal({2024, 3, 30}, 0);
+    writer.write({.minutes = {{t, 1, 1, 1, 1}}, .now = t});
+    WriteBatch big;
+    big.minutes = minutesOver(t + 60, t + 20 * 86400, [](std::int64_t) { return 3; });
+    big.now = t + 20 * 86400;
+    {
+        const FileSizeLimit limit(std::filesystem::file_size(file()) + 4096);
+        EXPECT_THROW(writer.write(big), FileError);
+    }
+    HistoryReader reader(file());
+    EXPECT_EQ(reader.minutes(t, t + 30 * 86400).size(), 1u);
+    writer.write(big);
+    EXPECT_EQ(reader.minutes(t, t + 30 * 86400).size(), 1u + big.minutes.size());
+}
+
+}  // namespace
+}  // namespace nembra

@@ -1,0 +1,101 @@
+// Minute aggregation and what the recorder writes when: one batch a minute
+// at most, the nights once an hour, pruning once a day, failed batches
+// written later.
+#include <gtest/gtest.h>
+
+#include "history/recording.h"
+#include "history/utc_clock.h"
+
+namespace nembra {
+namespace {
+
+class RecordingTest : public ::testing::Test {
+protected:
+    void SetUp() override { test::useKyivTime(); }
+
+    // 2024-03-30 20:59:00 local (+02:00).
+    static constexpr std::int64_t t0 = 1711825140;
+};
+
+TEST_F(RecordingTest, EveryReadingCountsInItsMinuteAndTheOpenMinuteWaits) {
+    MinuteAggregator minutes;
+    for (auto [second, celsius] : {std::pair{1, -2}, {20, 5}, {59, 1}, {60, 3}, {61, 3}}) minutes.add(t0 + second, celsius);
+    EXPECT_EQ(minutes.takeCompleted(t0 + 61), (std::vector<MinuteRow>{{t0, -2, 5, 1, 3}}));
+    EXPECT_TRUE(minutes.takeCompleted(t0 + 119).empty());
+    // A reading late for its minute (the clock went back) is counted there,
+    // and that minute is handed over at once: it is not the current one.
+    minutes.add(t0 + 5, -7);
+    EXPECT_EQ(minutes.takeCompleted(t0 + 119), (std::vector<MinuteRow>{{t0, -7, -7, -7, 1}}));
+    EXPECT_EQ(minutes.takeAll(), (std::vector<MinuteRow>{{t0 + 60, 3, 3, 3, 2}}));
+}
+
+TEST_F(RecordingTest, OneBatchAMinuteAtMostAndOnlyOnceTheMinuteIsOver) {
+    const std::int64_t t1 = t0 + 600;  // 21:09, the hour's maintenance is behind
+    Recording recording(3650);
+    auto first = recording.due(t1);  // the start: the maintenance is due
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->closeNights);
+    EXPECT_TRUE(first->minutes.empty());
+    recording.addReading(t1 + 10, 4);
+    EXPECT_FALSE(recording.due(t1 + 30));
+    recording.addReading(t1 + 61, 2);
+    auto second = recording.due(t1 + 61);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->minutes, (std::vector<MinuteRow>{{t1, 4, 4, 4, 1}}));
+    EXPECT_FALSE(second->closeNights);
+    EXPECT_FALSE(second->pruneBefore);
+    recording.addReading(t1 + 62, 1);
+    EXPECT_FALSE(recording.due(t1 + 100)) << "a second batch in the same minute";
+    EXPECT_FALSE(recording.due(t1 + 180 + 5).value_or(WriteBatch{}).minutes.empty());
+    EXPECT_FALSE(recording.due(t1 + 240)) << "a minute without readings writes nothing";
+}
+
+TEST_F(RecordingTest, NightsAreLookedAtHourlyAndRowsPrunedOncePerLocalDay) {
+    Recording recording(10);
+    auto start = recording.due(t0);
+    ASSERT_TRUE(start);
+    EXPECT_EQ(start->pruneBefore, t0 - 10 * 86400);
+    // 21:00 local: a new hour, the same day.
+    auto nine = recording.due(t0 + 60);
+    ASSERT_TRUE(nine);
+    EXPECT_TRUE(nine->closeNights);
+    EXPECT_FALSE(nine->pruneBefore);
+    // 00:00 local, 2024-03-31: a new day.
+    const std::int64_t midnight = t0 + 3 * 3600 + 60;
+    auto next = recording.due(midnight);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->pruneBefore, midnight - 10 * 86400);
+}
+
+TEST_F(RecordingTest, AFailedBatchComesBackWithTheNextAndANewerCaptureWins) {
+    Recording recording(3650);
+    const Date day{2024, 3, 30};
+    ASSERT_TRUE(recording.due(t0));
+    recording.addReading(t0 + 1, -1);
+    recording.addCapture({day, 21, 3, 9});
+    auto failed = recording.due(t0 + 60);
+    ASSERT_TRUE(failed);
+    recording.failed(*failed);
+    recording.addReading(t0 + 61, -4);
+    recording.addCapture({day, 21, 2, 9});
+    auto retry = recording.due(t0 + 120);
+    ASSERT_TRUE(retry);
+    EXPECT_EQ(retry->minutes, (std::vector<MinuteRow>{{t0, -1, -1, -1, 1}, {t0 + 60, -4, -4, -4, 1}}));
+    EXPECT_EQ(retry->captures, (std::vector<Capture>{{day, 21, 2, 9}}));
+    EXPECT_TRUE(retry->closeNights) << "the failed batch's night task again";
+}
+
+TEST_F(RecordingTest, AStoreThatKeepsFailingHoldsADayOfMinutesAtMost) {
+    Recording recording(3650);
+    std::int64_t now = t0;
+    for (int minute = 0; minute < 1500; ++minute, now += 60) {
+        recording.addReading(now, minute % 30);
+        if (auto batch = recording.due(now)) recording.failed(std::move(*batch));
+    }
+    const WriteBatch last = recording.last(now);
+    ASSERT_EQ(last.minutes.size(), Recording::kMaxWaitingMinutes);
+    EXPECT_EQ(last.minutes.back().start, now - 60) << "the newest are kept";
+}
+
+}  // namespace
+}  // namespace nembra

@@ -1,0 +1,178 @@
+// The answers of the history port over a source in memory: the page, the
+// exports, /metrics and the errors, as whole HTTP answers.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "core/cp1251.h"
+#include "core/errors.h"
+#include "history/site.h"
+#include "history/utc_clock.h"
+
+namespace nembra {
+namespace {
+
+class MemorySource final : public HistorySource {
+public:
+    std::vector<ChartPoint> series(const SeriesPlan& plan) override {
+        plans.push_back(plan);
+        return {{plan.from, -3, 2, -1}, {plan.from + plan.bucket, -4, 1, -2}};
+    }
+    std::vector<MinuteRow> minutes(std::int64_t from, std::int64_t to) override {
+        if (failing) throw FileError("history.db: disk I/O error");
+        minuteSpans.emplace_back(from, to);
+        return minuteRows;
+    }
+    std::vector<DayRow> days(const Date& from, const Date& to) override {
+        std::vector<DayRow> found;
+        for (const DayRow& row : dayRows)
+            if (row.day >= from && row.day <= to) found.push_back(row);
+        return found;
+    }
+    HitRate hitRate() override { return hitRateOf(dayRows); }
+    std::int64_t databaseBytes() override { return 123456; }
+
+    bool failing = false;
+    std::vector<SeriesPlan> plans;
+    std::vector<std::pair<std::int64_t, std::int64_t>> minuteSpans;
+    std::vector<MinuteRow> minuteRows;
+    std::vector<DayRow> dayRows;
+};
+
+DayRow day(Date date, std::int32_t lo, std::int32_t hi, std::int32_t t13, std::int32_t t21,
+           std::optional<std::int32_t> nightLo) {
+    return {date, lo, hi, t13, t21, t13, nightLo, nightLo.has_value()};
+}
+
+class SiteTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::useKyivTime();
+        live.readings = {-2, 10, 2};
+        live.status = {std::string("датчик активен"_cp), std::string("Varkel активен"_cp), true, true};
+        live.channels.chanS = {0, 0, 1, 0, 0, 0, 0, 1};
+        live.channels.chanU = {0, 0, 1, 0, 0, 0, 0, 0};
+        // 13:00 10°, 21:00 2°: "frost possible".
+        source.dayRows = {day({2024, 3, 27}, -5, 8, 10, 2, -1),   // hit
+                          day({2024, 3, 28}, -1, 9, 10, 2, 3),    // miss
+                          day({2024, 3, 30}, 0, 11, 10, 2, std::nullopt)};
+    }
+
+    std::string answer(const std::string& request) {
+        return historyAnswer(request, {source, live, publishing, now});
+    }
+
+    static std::string body(const std::string& answer) { return answer.substr(answer.find("\r\n\r\n") + 4); }
+
+    MemorySource source;
+    LiveState live;
+    PublishCounters publishing;
+    std::int64_t now = 1711825177;  // 2024-03-30 20:59:37 local
+};
+
+TEST_F(SiteTest, ThePageIsSelfContainedHtmlWithFourChartsTheTableAndTheHitRate) {
+    const std::string page = answer("GET / HTTP/1.1\r\nHost: station\r\n\r\n");
+    const std::string head = "HTTP/1.0 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
+                             std::to_string(body(page).size()) + "\r\n";
+    ASSERT_EQ(page.rfind(head, 0), 0u);
+    const std::string html = body(page);
+    EXPECT_EQ(html.rfind("<!DOCTYPE html>", 0), 0u);
+    EXPECT_NE(html.find("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"),
+              std::string::npos);
+    EXPECT_FALSE(std::regex_search(html, std::regex("<script|src=|href=\"(https?:)?//|@import|url\\(",
+                                                    std::regex::icase)));
+    ASSERT_EQ(source.plans.size(), 4u);
+    for (const SeriesPlan& plan : source.plans) EXPECT_LE((plan.to - plan.from) / plan.bucket, kMaxChartPoints);
+    EXPECT_EQ(source.plans.back().to - source.plans.back().from, 365 * 86400 + (now % 3600));
+    EXPECT_NE(html.find("<h1>-2 °C</h1><p>датчик активен · Varkel активен · 30.03.2024 20:59</p>"),
+              std::string::npos);
+    // Newest day first; no row for a day without data.
+    const std::regex rows("<tr><td>(\\d\\d\\.\\d\\d)</td>.*?</tr>");
+    std::vector<std::string> days;
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), rows); it != std::sregex_iterator(); ++it)
+        days.push_back((*it)[1]);
+    EXPECT_EQ(days, (std::vector<std::string>{"30.03", "28.03", "27.03"}));
+    EXPECT_NE(html.find("<td>3°</td><td class=\"miss\">не совпал</td>"), std::string::npos);
+    EXPECT_NE(html.find("заморозки возможны...</td><td>-1°</td><td class=\"hit\">совпал</td>"), std::string::npos);
+    EXPECT_NE(html.find("оправдался в 1 из 2 ночей (50 %)"), std::string::npos);
+}
+
+TEST_F(SiteTest, MinuteExportsCoverTheLocalDaysAskedEvenWithAClockChange) {
+    source.minuteRows = {{1711836000, -1, 2, 0, 12}, {1711846800, -3, -3, -3, 1}};
+    const std::string csv = answer("GET /history.csv?from=2024-03-31&to=2024-03-31 HTTP/1.0\r\n\r\n");
+    // Local midnight +02:00 to the next local midnight +03:00: 23 hours.
+    ASSERT_EQ(source.minuteSpans.back(), (std::pair<std::int64_t, std::int64_t>{1711836000, 1711918800}));
+    EXPECT_NE(csv.find("Content-Type: text/csv; charset=utf-8\r\n"), std::string::npos);
+    EXPECT_EQ(body(csv), "time,min,max,last,count\r\n"
+                         "2024-03-31T00:00:00+02:00,-1,2,0,12\r\n"
+                         "2024-03-31T04:00:00+03:00,-3,-3,-3,1\r\n");
+    const std::string json = answer("GET /history.json?from=2024-03-31&to=2024-03-31 HTTP/1.0\r\n\r\n");
+    EXPECT_NE(json.find("Content-Type: application/json\r\n"), std::string::npos);
+    EXPECT_EQ(body(json), "{\"from\":\"2024-03-31\",\"to\":\"2024-03-31\",\"minutes\":["
+                          "{\"time\":\"2024-03-31T00:00:00+02:00\",\"min\":-1,\"max\":2,\"last\":0,\"count\":12},"
+                          "{\"time\":\"2024-03-31T04:00:00+03:00\",\"min\":-3,\"max\":-3,\"last\":-3,\"count\":1}]}");
+}
+
+TEST_F(SiteTest, DayExportsGiveTheForecastItsNightAndTheVerdict) {
+    const std::string csv = body(answer("GET /history.csv?daily=1&from=2024-03-28&to=2024-03-30 HTTP/1.0\r\n\r\n"));
+    EXPECT_EQ(csv, "date,min,max,t13,t21,forecast,frost_forecast,night_min,verdict\r\n"
+                   "2024-03-28,-1,9,10,2,\"заморозки возможны...\",1,3,miss\r\n"
+                   "2024-03-30,0,11,10,2,\"заморозки возможны...\",1,,\r\n");
+    const std::string json = body(answer("GET /history.json?daily=1&from=2024-03-27&to=2024-03-27 HTTP/1.0\r\n\r\n"));
+    EXPECT_EQ(json, "{\"from\":\"2024-03-27\",\"to\":\"2024-03-27\",\"days\":[{\"date\":\"2024-03-27\",\"min\":-5,"
+                    "\"max\":8,\"t13\":10,\"t21\":2,\"forecast\":\"заморозки возможны...\",\"frost_forecast\":true,"
+                    "\"night_min\":-1,\"verdict\":\"hit\"}]}");
+}
+
+TEST_F(SiteTest, MetricsGiveEveryFamilyOnce) {
+    publishing.ftpOk = 3;
+    publishing.microblogFailed = 2;
+    const std::string answerText = answer("GET /metrics HTTP/1.0\r\n\r\n");
+    EXPECT_NE(answerText.find("Content-Type: text/plain; version=0.0.4; charset=utf-8\r\n"), std::string::npos);
+    const std::string text = body(answerText);
+    for (const char* line :
+         {"nembra_temperature_celsius -2\n", "nembra_sensor_present 1\n", "nembra_module_present 1\n",
+          "nembra_output_on{channel=\"2\"} 1\n", "nembra_output_on{channel=\"3\"} 0\n",
+          "nembra_output_on{channel=\"7\"} 1\n", "nembra_output_hold{channel=\"2\"} 1\n",
+          "nembra_output_hold{channel=\"7\"} 0\n",
+          "nembra_publish_rounds_total{target=\"microblog\",result=\"failed\"} 2\n",
+          "nembra_publish_rounds_total{target=\"ftp\",result=\"ok\"} 3\n",
+          "nembra_history_database_bytes 123456\n", "# TYPE nembra_publish_rounds_total counter\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 7 * 2 + 1 + 1 + 1 + 8 + 8 + 4 + 1);
+}
+
+TEST_F(SiteTest, ErrorsAreShortPlainAnswersAndHeadHasNoBody) {
+    const struct {
+        const char* request;
+        const char* head;
+        const char* body;
+    } cases[] = {
+        {"GET /nothing HTTP/1.0\r\n\r\n", "HTTP/1.0 404 Not Found\r\n", "no such page\n"},
+        {"GET /history.csv?from=2024-3-1 HTTP/1.0\r\n\r\n", "HTTP/1.0 400 Bad Request\r\n",
+         "from is not a date (YYYY-MM-DD)\n"},
+        {"GET /history.csv?x%0d%0aSet-Cookie:%20a=1 HTTP/1.0\r\n\r\n", "HTTP/1.0 400 Bad Request\r\n",
+         "unknown parameter x??Set-Cookie: a\n"},
+        {"DELETE / HTTP/1.0\r\n\r\n", "HTTP/1.0 405 Method Not Allowed\r\n", "only GET and HEAD\n"},
+        {"HEAD /nothing HTTP/1.0\r\n\r\n", "HTTP/1.0 404 Not Found\r\n", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string text = answer(c.request);
+        EXPECT_EQ(text.rfind(c.head, 0), 0u) << text;
+        EXPECT_EQ(body(text), c.body) << c.request;
+        EXPECT_NE(text.find("Content-Length: " + std::to_string(std::string(c.request).starts_with("HEAD")
+                                                                     ? std::string("no such page\n").size()
+                                                                     : std::string(c.body).size())),
+                  std::string::npos);
+    }
+    source.failing = true;
+    const std::string failed = answer("GET /history.csv HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(failed.rfind("HTTP/1.0 500 Internal Server Error\r\n", 0), 0u);
+    EXPECT_EQ(body(failed), "history.db: disk I/O error\n");
+    const std::string head = answer("HEAD / HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(body(head), "");
+    EXPECT_EQ(head.find("Content-Length: 0\r\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace nembra
