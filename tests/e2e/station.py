@@ -59,6 +59,7 @@ class Station:
             self.env.pop(name, None)
         self.env.update(env or {})
         self.proc = None
+        self.preexec = None  # run in the child before the station starts
         self.stdout = None
         self.stderr = None
 
@@ -73,7 +74,7 @@ class Station:
     def start(self, cwd="/"):
         self.proc = subprocess.Popen([self.exe], cwd=cwd, env=self.env,
                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=subprocess.PIPE)
+                                     stderr=subprocess.PIPE, preexec_fn=self.preexec)
         return self
 
     def wait_port(self, port, timeout=10.0):

@@ -8,6 +8,7 @@ saw. StartupLogin covers the logins that end the program at once."""
 import contextlib
 import datetime
 import os
+import resource
 import re
 import shutil
 import signal
@@ -43,6 +44,15 @@ def ftp_entries(port, password=FTP_PASSWORD, host="127.0.0.1"):
 def blog_entries(port, ca, twitter="1"):
     return {"Twitter": twitter, "Twitter_login": BLOG_LOGIN, "Twitter_pass": BLOG_PASSWORD,
             "Twitter_host": f"localhost:{port}", "Twitter_ca": ca}
+
+
+def limit_file_size(size):
+    """For the station's process: writes past `size` bytes fail with EFBIG
+    instead of raising SIGXFSZ."""
+    def limit():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (size, size))
+    return limit
 
 
 def station_with(**settings):
@@ -89,15 +99,12 @@ class PublishingRounds(unittest.TestCase):
 
         shutil.copy(ca, cls.stations["no_home"].folder)
 
-        # A report file that cannot be rewritten (a running program: ETXTBSY,
-        # even for root) still goes out as it is.
-        busy = os.path.join(cls.stations["unwritable_report"].folder, "zpt.txt")
-        shutil.copy2("/usr/bin/sleep", busy)
-        with open(busy, "rb") as f:
-            cls.old_report = f.read()
-        sleeper = subprocess.Popen([busy, "300"])
-        stack.callback(sleeper.wait)
-        stack.callback(sleeper.kill)
+        # A report file that cannot be rewritten (a file-size limit below the
+        # report's size: EFBIG, even for root) still goes out as it is.
+        cls.old_report = b"an older report\r\n" * 40
+        with open(os.path.join(cls.stations["unwritable_report"].folder, "zpt.txt"), "wb") as f:
+            f.write(cls.old_report)
+        cls.stations["unwritable_report"].preexec = limit_file_size(64)
         cls.started = time.monotonic()
         for station in cls.stations.values():
             station.start()
