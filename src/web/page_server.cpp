@@ -19,6 +19,11 @@ namespace {
 
 constexpr int listenBacklog = 5;
 constexpr std::size_t receiveChunk = 16384;
+// The most bytes read and dropped from one connection at one pass of the
+// event loop; what is left waits for the next pass (epoll is level-triggered).
+constexpr std::size_t drainBudget = 16 * receiveChunk;
+// The most connections taken from the listen queue at one pass.
+constexpr int acceptsPerPass = 64;
 
 bool wouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK || error == EINTR; }
 
@@ -32,7 +37,11 @@ std::string listenFailure(std::uint16_t port, QAbstractSocket::SocketError error
 }  // namespace
 
 PageServer::PageServer(PageOperation page, ErrorReport report, PageServerLimits limits)
-    : page_(std::move(page)), report_(std::move(report)), limits_(limits), buffer_(receiveChunk) {
+    : page_(std::move(page)),
+      report_(std::move(report)),
+      limits_(limits),
+      buffer_(std::max(receiveChunk, limits_.maxRequestBytes)) {
+    limits_.maxRequestBytes = std::max<std::size_t>(limits_.maxRequestBytes, 1);
     epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
     if (epoll_ < 0) throw NetworkError("cannot create an epoll set: " + std::string(std::strerror(errno)));
     events_ = new QSocketNotifier(epoll_, QSocketNotifier::Read, this);
@@ -43,7 +52,7 @@ PageServer::PageServer(PageOperation page, ErrorReport report, PageServerLimits 
 }
 
 PageServer::~PageServer() {
-    close();
+    close();  // the listening socket also leaves the epoll set
     while (!connections_.empty()) closeConnection(connections_.front());
     delete events_;
     ::close(epoll_);
@@ -52,6 +61,51 @@ PageServer::~PageServer() {
 void PageServer::open(std::uint16_t port) {
     setListenBacklogSize(listenBacklog);
     if (!listen(QHostAddress::AnyIPv4, port)) throw NetworkError(listenFailure(port, serverError(), errorString()));
+    pauseAccepting();  // Qt's notifier stays off: see the header
+    watchListener();
+}
+
+void PageServer::watchListener() {
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.ptr = nullptr;  // the listening socket; connections have their Connection
+    ::epoll_ctl(epoll_, EPOLL_CTL_ADD, static_cast<int>(socketDescriptor()), &event);
+}
+
+void PageServer::onAcceptable() {
+    const int listener = static_cast<int>(socketDescriptor());
+    bool tookOne = false;
+    for (int i = 0; i < acceptsPerPass; ++i) {
+        const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd >= 0) {
+            tookOne = true;
+            incomingConnection(fd);
+            continue;
+        }
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+        // A connection that failed before it was taken (Linux hands its error
+        // to accept, and it leaves the queue): the next one may be fine.
+        if (errno == EINTR || errno == ECONNABORTED || errno == EPROTO || errno == ENETDOWN || errno == ENETUNREACH ||
+            errno == EHOSTDOWN || errno == EHOSTUNREACH || errno == ENONET || errno == ENOPROTOOPT ||
+            errno == EOPNOTSUPP)
+            continue;
+        // Out of descriptors (EMFILE, ENFILE) or memory, or the socket is
+        // broken: another accept would fail the same way at once. The
+        // connections wait in the listen queue; the open ones end with their
+        // clients or the time limit and give their descriptors back.
+        return restAccepting();
+    }
+    // A full pass: the rest waits for the next one, unless nothing but
+    // failures came out of this one.
+    if (!tookOne) restAccepting();
+}
+
+void PageServer::restAccepting() {
+    // Nothing here may need a descriptor, nor may a sanitizer's check (UBSan
+    // opens a pipe to check an object's type): system calls and a static
+    // single-shot only.
+    ::epoll_ctl(epoll_, EPOLL_CTL_DEL, static_cast<int>(socketDescriptor()), nullptr);
+    QTimer::singleShot(acceptPause, this, [this] { watchListener(); });
 }
 
 void PageServer::incomingConnection(qintptr descriptor) {
@@ -75,26 +129,31 @@ void PageServer::incomingConnection(qintptr descriptor) {
 void PageServer::onEvents() {
     epoll_event events[64];
     const int count = ::epoll_wait(epoll_, events, 64, 0);
-    for (int i = 0; i < count; ++i) onReadable(*static_cast<Connection*>(events[i].data.ptr));
+    bool acceptable = false;
+    for (int i = 0; i < count; ++i) {
+        if (events[i].data.ptr) onReadable(*static_cast<Connection*>(events[i].data.ptr));
+        else acceptable = true;
+    }
+    // After the connections of this batch: a new one may close the oldest.
+    if (acceptable) onAcceptable();
 }
 
 void PageServer::onReadable(Connection& c) {
     if (c.phase == Phase::sending) return flush(c);
     if (c.phase == Phase::draining) return drain(c);
-    ssize_t n = ::recv(c.fd, buffer_.data(), buffer_.size(), MSG_DONTWAIT);
+    const ssize_t n = ::recv(c.fd, buffer_.data(), limits_.maxRequestBytes, MSG_DONTWAIT);
     if (n < 0) {
         if (!wouldBlock(errno)) closeConnection(c);
         return;
     }
-    c.clientDone = n == 0;
-    if (static_cast<std::size_t>(n) < buffer_.size()) return answer(c, std::string_view(buffer_.data(), n));
-    std::string request(buffer_.data(), n);  // more than one chunk is waiting: take all of it
-    while ((n = ::recv(c.fd, buffer_.data(), buffer_.size(), MSG_DONTWAIT)) > 0) request.append(buffer_.data(), n);
-    c.clientDone = n == 0;
-    answer(c, request);
+    // The client closed without sending a byte (a port probe, say): there is
+    // no request to answer.
+    if (n == 0) return closeConnection(c);
+    // At the cap more is likely waiting: it is read and dropped after the answer.
+    answer(c, std::string_view(buffer_.data(), n), static_cast<std::size_t>(n) == limits_.maxRequestBytes);
 }
 
-void PageServer::answer(Connection& c, std::string_view request) {
+void PageServer::answer(Connection& c, std::string_view request, bool cutShort) {
     std::optional<std::string> text;
     try {
         text = page_(request);
@@ -106,7 +165,7 @@ void PageServer::answer(Connection& c, std::string_view request) {
         return;
     }
     c.answer = std::move(*text);
-    c.clientDone = c.clientDone || requestIsComplete(request);
+    c.clientDone = !cutShort && requestIsComplete(request);
     flush(c);
 }
 
@@ -135,10 +194,16 @@ void PageServer::flush(Connection& c) {
 }
 
 void PageServer::drain(Connection& c) {
-    ssize_t n;
-    while ((n = ::recv(c.fd, buffer_.data(), buffer_.size(), MSG_DONTWAIT)) > 0) {
+    for (std::size_t dropped = 0; dropped < drainBudget;) {
+        const ssize_t n = ::recv(c.fd, buffer_.data(), receiveChunk, MSG_DONTWAIT);
+        if (n > 0) {
+            dropped += static_cast<std::size_t>(n);
+        } else {
+            if (n == 0 || !wouldBlock(errno)) closeConnection(c);
+            return;
+        }
     }
-    if (n == 0 || !wouldBlock(errno)) closeConnection(c);
+    // More may be waiting: the next pass of the event loop comes back for it.
 }
 
 void PageServer::watch(Connection& c, std::uint32_t events, Phase phase) {

@@ -1,16 +1,27 @@
 // A TCP server that answers every connection with one page. The bytes that
-// have arrived at the first read event are handed, as one text, to the page
-// operation, and its answer is sent in full before the connection closes:
-// at once when the request was complete (request_end.h), otherwise after the
-// client has closed its side. The server keeps no request buffer: a request
-// split over two segments is answered from the first, the rest is read and
-// dropped.
+// have arrived at the first read event, up to `maxRequestBytes`, are handed,
+// as one text, to the page operation, and its answer is sent in full before
+// the connection closes: at once when the request was complete
+// (request_end.h), otherwise after the client has closed its side. The server
+// keeps no request buffer: a request split over two segments is answered from
+// the first, the rest is read and dropped, as is everything beyond the cap.
+// A connection that the client closes before sending a byte gets no page.
 //
 // Accepted connections are handled on their bare descriptors through one
 // epoll set, without a socket object each. A connection closes at the latest
 // `idleTimeout` after it was accepted, so clients that never send cannot use
 // up the descriptors, and at most `maxConnections` are open at once: the
-// oldest goes when another arrives.
+// oldest goes when another arrives. Every pass of the event loop does a
+// bounded amount of work per connection, so a client that streams without
+// end holds up neither the other connections nor the other server.
+//
+// The listening socket is in the same epoll set, and the server accepts
+// itself rather than through QTcpServer: Qt 6.4 keeps only the first error a
+// socket engine meets, so once an accept has found the queue empty (EAGAIN)
+// a later EMFILE passes for temporary, Qt neither pauses nor emits
+// acceptError, and its level-triggered notifier fires again at once. Here a
+// failed accept (out of descriptors, above all) takes the listening socket
+// out of the set for `acceptPause`.
 #pragma once
 
 #include <QTcpServer>
@@ -32,6 +43,9 @@ namespace nembra {
 struct PageServerLimits {
     std::chrono::milliseconds idleTimeout{30000};
     std::size_t maxConnections = 256;
+    // The most of a request the page operation is given (a browser's GET
+    // with its headers is below 2 KiB); the bytes beyond are read and dropped.
+    std::size_t maxRequestBytes = 8192;
 };
 
 // Gives the whole answer for a request text, or nothing when the request is
@@ -46,11 +60,16 @@ public:
     PageServer(PageOperation page, ErrorReport report, PageServerLimits limits = {});
     ~PageServer() override;
 
-    // Listens on every local IPv4 address with a backlog of 5. Throws
-    // NetworkError naming the port and the reason.
+    // Listens on every local IPv4 address with a backlog of 5, until the
+    // destructor (not QTcpServer::close()). Throws NetworkError naming the
+    // port and the reason.
     void open(std::uint16_t port);
 
     std::size_t openConnections() const { return connections_.size(); }
+
+    // How long accepting rests after an accept failed with anything but an
+    // empty queue (EMFILE, ENFILE and the like).
+    static constexpr std::chrono::milliseconds acceptPause{100};
 
 protected:
     void incomingConnection(qintptr descriptor) override;
@@ -67,9 +86,12 @@ private:
         std::list<Connection>::iterator self;
     };
 
+    void watchListener();
+    void onAcceptable();
+    void restAccepting();
     void onEvents();
     void onReadable(Connection& c);
-    void answer(Connection& c, std::string_view request);
+    void answer(Connection& c, std::string_view request, bool cutShort);
     void flush(Connection& c);
     void drain(Connection& c);
     void watch(Connection& c, std::uint32_t events, Phase phase);
