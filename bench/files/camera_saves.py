@@ -40,8 +40,10 @@ def file_system(path):
     return subprocess.run(["stat", "-f", "-c", "%T", path], capture_output=True, text=True).stdout.strip()
 
 
-def inode(path):
-    return os.stat(path).st_ino
+def version(path):
+    """Tells a rewritten file from the same one; ext4 hands a freed inode out again."""
+    st = os.stat(path)
+    return st.st_ino, st.st_mtime_ns
 
 
 def compare_mode(where, mode, station, nginx, settings):
@@ -49,12 +51,12 @@ def compare_mode(where, mode, station, nginx, settings):
     for clients in CONCURRENCY:
         web.run_load(station.camera, clients, 1, station, MODES[mode])  # warm-up
         web.run_load(nginx.camera, clients, 1, nginx)
-        before = inode(settings)
+        before = version(settings)
         runs = {"station": [], "nginx": []}
         for _ in range(web.PAIRS):  # A B A B ...
             runs["station"].append(web.run_load(station.camera, clients, web.SECONDS, station, MODES[mode]))
             runs["nginx"].append(web.run_load(nginx.camera, clients, web.SECONDS, nginx))
-        rewritten = inode(settings) != before
+        rewritten = version(settings) != before
         if rewritten != (mode == "change"):
             raise SystemExit(f"{where} {mode}: settings.ini {'was' if rewritten else 'was not'} rewritten")
         a, b = web.summary(runs["station"]), web.summary(runs["nginx"])
