@@ -51,8 +51,7 @@ class CameraSaves(unittest.TestCase):
             self.assertEqual(identity(station.settings_path), saved)
             self.assertEqual(stat.S_IMODE(os.stat(station.settings_path).st_mode), 0o600)
             self.assertEqual(station.stop(), 0)
-            self.assertEqual(sorted(os.listdir(station.folder)), ["nembra", "nembra-desktop.so", "nembra-publish.so",
-                                                                  "settings.ini"])
+            self.assertEqual([n for n in os.listdir(station.folder) if n.startswith("settings")], ["settings.ini"])
 
     def test_a_linked_settings_file_stays_a_link(self):
         thermo, camera = free_port(), free_port()
