@@ -1,8 +1,22 @@
-// Home automation over MQTT (MQTT=1).
+// Home automation over MQTT (MQTT=1): the observer from nembra-mqtt.so.
+#include <cstdio>
+
+#include "app/modules.h"
 #include "app/station.h"
+#include "mqtt/home_automation.h"
 
 namespace nembra {
 
-void Station::startHomeAutomation() {}
+void Station::startHomeAutomation() {
+    if (state_.settingValue("MQTT") != "1") return;
+    try {
+        auto create = reinterpret_cast<CreateHomeAutomation>(
+            moduleSymbol(state_.paths.folder / kMqttModuleFile, kCreateHomeAutomationSymbol));
+        extensions_.emplace_back(create(state_, channels_));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "nembra: running without home automation: %s\n", e.what());
+        std::fflush(stderr);
+    }
+}
 
 }  // namespace nembra

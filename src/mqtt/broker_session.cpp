@@ -1,0 +1,273 @@
+#include "mqtt/broker_session.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include "core/errors.h"
+
+namespace nembra {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kKeepAliveSeconds = 60;
+constexpr auto kAnswerLimit = 10s;         // from the connection to the broker's CONNACK
+constexpr auto kMiscInterval = 15s;        // keep-alive checks, well inside the broker's 90 s
+constexpr auto kTemperatureInterval = 60s;  // the temperature goes out at least this often
+constexpr auto kGoodbyeLimit = 300ms;      // for "offline" and DISCONNECT at the stop
+
+// A topic from the broker, fit for one line of standard error.
+std::string printable(std::string_view topic) {
+    std::string text(topic.substr(0, 120));
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    return text;
+}
+
+// The socket's own error ("Connection refused"), or empty when it has none
+// left (a failed TLS read may have taken it already).
+std::string pendingSocketError(int fd) {
+    int error = 0;
+    socklen_t size = sizeof error;
+    if (fd >= 0 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error != 0)
+        return std::strerror(error);
+    return {};
+}
+
+void writeLine(const std::string& line) {
+    std::fprintf(stderr, "nembra: MQTT: %s\n", line.c_str());
+    std::fflush(stderr);
+}
+
+}  // namespace
+
+BrokerSession::BrokerSession(const SessionSetup& setup, BridgeShared& shared)
+    : shared_(shared),
+      topics_(setup.settings.baseTopic),
+      brokerText_(setup.settings.broker.text()),
+      statusTopic_(setup.settings.discoveryPrefix.empty() ? std::string()
+                                                          : discoveryStatusTopic(setup.settings.discoveryPrefix)),
+      configs_(setup.settings.discoveryPrefix.empty()
+                   ? std::vector<MqttMessage>()
+                   : discoveryConfigs(topics_, setup.settings.discoveryPrefix, setup.device)),
+      client_({setup.device.id, setup.settings, {topics_.availability(), "offline"}, kKeepAliveSeconds}, *this) {}
+
+void BrokerSession::run() {
+    while (!shared_.stopping()) {
+        const auto now = Clock::now();
+        if (phase_ == Phase::Waiting && now >= nextAttempt_) attempt(now);
+        waitAndServe(now);
+    }
+    leave();
+}
+
+void BrokerSession::attempt(Clock::time_point now) {
+    attemptError_.clear();
+    const int code = client_.connect();
+    if (code != 0) return giveUp(MosquittoClient::errorText(code));
+    phase_ = Phase::Connecting;
+    answerDeadline_ = now + kAnswerLimit;
+}
+
+int BrokerSession::timeoutMs(Clock::time_point now) const {
+    Clock::time_point until = nextAttempt_;
+    if (phase_ == Phase::Connecting) until = answerDeadline_;
+    if (phase_ == Phase::Connected) until = std::min(temperatureDue_, now + kMiscInterval);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
+    return static_cast<int>(std::clamp<long long>(ms + 1, 0, 60'000));
+}
+
+void BrokerSession::waitAndServe(Clock::time_point now) {
+    pollfd fds[2] = {{shared_.wakeDescriptor(), POLLIN, 0}, {-1, 0, 0}};
+    if (phase_ != Phase::Waiting && client_.socket() >= 0)
+        fds[1] = {client_.socket(), static_cast<short>(POLLIN | (client_.wantsToWrite() ? POLLOUT : 0)), 0};
+    ::poll(fds, 2, timeoutMs(now));
+    if (fds[0].revents) shared_.clearWake();
+    if (fds[1].fd >= 0 && fds[1].revents) serveSocket(fds[1].revents);
+    const auto after = Clock::now();
+    if (phase_ != Phase::Waiting) {
+        const int code = client_.misc();
+        if (code != 0 && phase_ != Phase::Waiting) giveUp(MosquittoClient::errorText(code));
+    }
+    if (phase_ == Phase::Connecting && after >= answerDeadline_)
+        giveUp("no answer within " + std::to_string(kAnswerLimit.count()) + " s");
+    if (closePending_) {
+        // Outside the library's callbacks, so the DISCONNECT goes out (and the socket closes) at once.
+        closePending_ = false;
+        if (client_.socket() >= 0) client_.disconnect();
+    }
+    if (phase_ == Phase::Connected) {
+        // Subscriptions and publications wait until the library's callbacks
+        // have returned: made inside one (before the library counts the
+        // connection as up) they may go out twice.
+        if (subscribePending_) subscribe();
+        if (announcePending_) announce();
+        publishView(after);
+    }
+}
+
+void BrokerSession::subscribe() {
+    subscribePending_ = false;
+    for (const std::string& filter : topics_.commandFilters()) client_.subscribe(filter);
+    if (!statusTopic_.empty()) client_.subscribe(statusTopic_);
+}
+
+void BrokerSession::serveSocket(short revents) {
+    const bool broken = revents & (POLLERR | POLLHUP);
+    // Taken before reading: the library closes the socket on an error.
+    const std::string socketError = broken ? pendingSocketError(client_.socket()) : std::string();
+    if (revents & (POLLIN | POLLERR | POLLHUP)) {
+        const int code = client_.read();
+        if (code != 0 && phase_ != Phase::Waiting) giveUp(MosquittoClient::errorText(code));
+    }
+    if (phase_ != Phase::Waiting && client_.socket() >= 0 && (revents & POLLOUT)) {
+        const int code = client_.write();
+        if (code != 0 && phase_ != Phase::Waiting) giveUp(MosquittoClient::errorText(code));
+    }
+    // A connection refused or reset while the TLS handshake waits is seen
+    // here only: the library's read reports nothing.
+    if (broken && phase_ != Phase::Waiting)
+        giveUp(!socketError.empty()                ? socketError
+               : phase_ == Phase::Connected ? "the broker closed the connection"
+                                            : "the connection closed before the broker answered");
+}
+
+void BrokerSession::giveUp(const std::string& reason) {
+    const std::string detail = attemptError_.empty() ? reason : reason + " (" + attemptError_ + ")";
+    retryLater(phase_ == Phase::Connected ? "connection to " + brokerText_ + " lost: " + detail
+                                          : "cannot connect to " + brokerText_ + ": " + detail);
+}
+
+void BrokerSession::retryLater(const std::string& line) {
+    const auto now = Clock::now();
+    phase_ = Phase::Waiting;
+    nextAttempt_ = now + backoff_.failed(now);
+    closePending_ = true;
+    report(line);
+}
+
+void BrokerSession::report(const std::string& line) {
+    if (line == lastReport_) return;  // one line per change of state, however often it is retried
+    lastReport_ = line;
+    writeLine(line);
+}
+
+void BrokerSession::onConnack(int code) {
+    if (phase_ != Phase::Connecting) return;
+    if (code != 0) return retryLater("the broker at " + brokerText_ + " refused the connection: " +
+                                     MosquittoClient::connackText(code));
+    phase_ = Phase::Connected;
+    backoff_.connected(Clock::now());
+    report("connected to " + brokerText_);
+    subscribePending_ = announcePending_ = true;
+}
+
+void BrokerSession::onConnectionEnded(int reason) {
+    if (phase_ != Phase::Waiting) giveUp(MosquittoClient::errorText(reason));
+}
+
+void BrokerSession::onErrorLog(std::string_view text) {
+    if (attemptError_.empty()) attemptError_ = text;
+}
+
+void BrokerSession::announce() {
+    announcePending_ = false;
+    publish({topics_.availability(), "online"});
+    for (const MqttMessage& config : configs_) publish(config);
+    // Every state goes out again with the next publishView().
+    sent_.forget();
+    temperatureDue_ = {};
+}
+
+void BrokerSession::publishView(Clock::time_point now) {
+    const std::vector<MqttMessage> wanted = stateMessages(topics_, shared_.view());
+    const MqttMessage& temperature = wanted.front();
+    bool temperatureOut = false;
+    for (const MqttMessage& m : sent_.changes(wanted)) {
+        publish(m);
+        temperatureOut = temperatureOut || m.topic == temperature.topic;
+    }
+    // The temperature goes out at least once a minute, changed or not.
+    if (!temperatureOut && now >= temperatureDue_) {
+        publish(temperature);
+        temperatureOut = true;
+    }
+    if (temperatureOut) temperatureDue_ = now + kTemperatureInterval;
+}
+
+void BrokerSession::publish(const MqttMessage& message) {
+    // A failure here means the connection is going; its end is handled where it is seen.
+    client_.publish(message);
+}
+
+void BrokerSession::onMessage(std::string_view topic, std::string_view payload, bool retained) {
+    if (!statusTopic_.empty() && topic == statusTopic_) {
+        if (payload == "online") announcePending_ = true;  // Home Assistant (re)started
+        return;
+    }
+    // A command kept on the broker is an old one: only live commands switch.
+    if (retained) return;
+    const std::optional<SwitchTarget> target = topics_.commandTarget(topic);
+    if (!target) return complain("ignored a command on " + printable(topic) + ": no such switch");
+    const std::optional<bool> on = switchPayload(payload);
+    if (!on) return complain("ignored a command on " + printable(topic) + ": the payload is not ON or OFF");
+    applyCommand(*target, *on);
+}
+
+// As the camera page's form does for one channel: change the arrays, save
+// checkS and checkU, write the outputs and arm the release of the channels
+// that are not held (the next tick switches them off again).
+void BrokerSession::applyCommand(SwitchTarget target, bool on) {
+    ChannelState after;
+    std::string saveError;
+    const bool applied = shared_.withChannels([&](ChannelMatrix& channels) {
+        channels.update([&](ChannelState& c) {
+            (target.kind == SwitchKind::Output ? c.chanS : c.chanU)[target.channel] = on ? 1 : 0;
+        });
+        try {
+            channels.saveChannels();
+        } catch (const FileError& e) {
+            saveError = e.what();
+        }
+        channels.applyChannels();
+        after = channels.snapshot();
+    });
+    if (!applied) return;
+    if (!saveError.empty()) complainAboutSave("cannot save the outputs: " + saveError);
+    shared_.updateView([&](StationView& v) {
+        v.outputs = after.chanS;
+        v.holds = after.chanU;
+    });
+}
+
+void BrokerSession::complain(const std::string& line) {
+    const std::optional<std::size_t> heldBack = badCommands_.allow(Clock::now());
+    if (!heldBack) return;
+    writeLine(*heldBack ? line + " (and " + std::to_string(*heldBack) + " more since the last such line)" : line);
+}
+
+void BrokerSession::complainAboutSave(const std::string& line) {
+    if (saveFailures_.allow(Clock::now())) writeLine(line);
+}
+
+void BrokerSession::leave() {
+    if (phase_ != Phase::Connected) return;
+    phase_ = Phase::Waiting;  // the end of this connection is no news
+    publish({topics_.availability(), "offline"});
+    client_.disconnect();
+    // The library writes what it can at once; a broker that reads nothing gets this long, no more.
+    const auto deadline = Clock::now() + kGoodbyeLimit;
+    while (client_.socket() >= 0 && client_.wantsToWrite() && Clock::now() < deadline) {
+        pollfd fd{client_.socket(), POLLOUT, 0};
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (::poll(&fd, 1, static_cast<int>(left.count()) + 1) <= 0 || client_.write() != 0) break;
+    }
+}
+
+}  // namespace nembra

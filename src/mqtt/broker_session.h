@@ -1,0 +1,83 @@
+// The network thread's whole work: connect to the broker (again and again,
+// with a growing pause), announce the station, publish what changed in its
+// view, apply the commands that arrive, and say goodbye when the station
+// goes. Nothing here waits on the network: one poll() on the broker's socket
+// and the wake-up descriptor does all the waiting.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mqtt/bridge_shared.h"
+#include "mqtt/discovery.h"
+#include "mqtt/line_limiter.h"
+#include "mqtt/mosquitto_client.h"
+#include "mqtt/reconnect_backoff.h"
+
+namespace nembra {
+
+struct SessionSetup {
+    MqttSettings settings;
+    DeviceInfo device;  // device.id is the client id too
+};
+
+class BrokerSession final : private ClientEvents {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // Throws Error when the client cannot be set up. `shared` must outlive
+    // the session.
+    BrokerSession(const SessionSetup& setup, BridgeShared& shared);
+
+    // Until the station stops; then the broker is told "offline".
+    void run();
+
+private:
+    enum class Phase { Waiting, Connecting, Connected };
+
+    void attempt(Clock::time_point now);
+    void waitAndServe(Clock::time_point now);
+    void serveSocket(short revents);
+    int timeoutMs(Clock::time_point now) const;
+    void giveUp(const std::string& reason);
+    void retryLater(const std::string& line);
+    void report(const std::string& line);
+    void subscribe();
+    void announce();
+    void publishView(Clock::time_point now);
+    void publish(const MqttMessage& message);
+    void applyCommand(SwitchTarget target, bool on);
+    void complain(const std::string& line);
+    void complainAboutSave(const std::string& line);
+    void leave();
+
+    void onConnack(int code) override;
+    void onConnectionEnded(int reason) override;
+    void onMessage(std::string_view topic, std::string_view payload, bool retained) override;
+    void onErrorLog(std::string_view text) override;
+
+    BridgeShared& shared_;
+    const Topics topics_;
+    const std::string brokerText_;
+    const std::string statusTopic_;  // empty without discovery
+    const std::vector<MqttMessage> configs_;
+    MosquittoClient client_;
+
+    Phase phase_ = Phase::Waiting;
+    Clock::time_point nextAttempt_{};
+    Clock::time_point answerDeadline_{};
+    Clock::time_point temperatureDue_{};
+    ReconnectBackoff backoff_;
+    bool closePending_ = false;  // a connection given up whose socket is still open
+    bool subscribePending_ = false;
+    bool announcePending_ = false;  // availability, configs and every state go out again
+    std::string attemptError_;  // the library's first error line of this attempt
+    std::string lastReport_;
+    SentStates sent_;
+    LineLimiter badCommands_{std::chrono::seconds(60)};
+    LineLimiter saveFailures_{std::chrono::seconds(60)};
+};
+
+}  // namespace nembra

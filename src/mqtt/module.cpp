@@ -1,0 +1,53 @@
+// The entry point of the home-automation module (nembra-mqtt.so): the
+// station's name and device, its settings, then the bridge.
+#include <unistd.h>
+
+#include <fstream>
+
+#include "core/channel_matrix.h"
+#include "core/station_state.h"
+#include "mqtt/home_automation.h"
+#include "mqtt/mqtt_bridge.h"
+#include "mqtt/station_name.h"
+
+namespace nembra {
+
+namespace {
+
+std::string hostName() {
+    char name[256] = {};
+    return ::gethostname(name, sizeof name - 1) == 0 ? name : "";
+}
+
+// The machine's id from systemd or D-Bus; the host name where neither exists.
+std::string machineId() {
+    for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
+        std::ifstream file(path);
+        std::string id;
+        if (std::getline(file, id) && !id.empty()) return id;
+    }
+    return hostName();
+}
+
+StationView initialView(const StationState& state, const ChannelMatrix& channels) {
+    const Readings r = state.readings();
+    const ChannelState c = channels.snapshot();
+    return {r.curTemp, state.sensorStatus, state.moduleStatus, r.t13, r.t21, c.chanS, c.chanU};
+}
+
+std::unique_ptr<StationObserver> createHomeAutomation(StationState& state, ChannelMatrix& channels) {
+    initMosquittoLibrary();
+    const std::string name = stationName(machineId(), state.paths.folder.string());
+    const DeviceInfo device{name, "nembra on " + hostName(), "USB thermometer and 8-output module", NEMBRA_VERSION};
+    const SessionSetup setup{mqttSettings(state.settings(), state.paths.folder, name), device};
+    return std::make_unique<MqttBridge>(setup, channels, initialView(state, channels));
+}
+
+}  // namespace
+
+}  // namespace nembra
+
+extern "C" nembra::StationObserver* nembra_create_home_automation(nembra::StationState& state,
+                                                                 nembra::ChannelMatrix& channels) {
+    return nembra::createHomeAutomation(state, channels).release();
+}

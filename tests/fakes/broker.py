@@ -1,0 +1,212 @@
+"""MQTT peers for the tests and benchmarks: Debian's mosquitto on free
+loopback ports with a generated config, a listener that accepts and never
+answers, and a watching client on Debian's paho-mqtt.
+
+Broker listeners, each on a port of its own (broker.ports[name]):
+  "plain"          anonymous MQTT
+  "login"          MQTT with the accounts of `users` (a password file)
+  "tls"            TLS with `tls=(cert, key)`, anonymous
+  "tls_wrong_name" TLS with `wrong_name=(cert, key)`, a certificate for another host
+The broker keeps nothing on disk, so after a restart every retained message
+it holds was published anew."""
+
+import os
+import pwd
+import shutil
+import signal
+import socket
+import subprocess
+import tempfile
+import threading
+import time
+
+import paho.mqtt.client as paho
+
+from harness import free_port, wait_port
+
+MOSQUITTO = "/usr/sbin/mosquitto"
+MOSQUITTO_PASSWD = "/usr/bin/mosquitto_passwd"
+
+
+class Broker:
+    """Use as a context manager; start() runs it, kill() and start() again
+    restart it on the same ports."""
+
+    def __init__(self, users=None, tls=None, wrong_name=None, port=None):
+        self.folder = tempfile.mkdtemp(prefix="nembra-broker-")
+        self.ports = {"plain": port or free_port()}
+        if users:
+            self.ports["login"] = free_port()
+        if tls:
+            self.ports["tls"] = free_port()
+        if wrong_name:
+            self.ports["tls_wrong_name"] = free_port()
+        self.proc = None
+        self.config = os.path.join(self.folder, "mosquitto.conf")
+        with open(self.config, "w") as f:
+            f.write(self._config_text(users, tls, wrong_name))
+
+    @property
+    def port(self):
+        return self.ports["plain"]
+
+    def _config_text(self, users, tls, wrong_name):
+        # As root, mosquitto would drop to its own user, who cannot read the
+        # test's key files.
+        lines = [f"user {pwd.getpwuid(os.getuid()).pw_name}", "per_listener_settings true",
+                 "persistence false", "log_dest stderr", "log_type error", "log_type warning",
+                 f"listener {self.ports['plain']} 127.0.0.1", "allow_anonymous true"]
+        if users:
+            lines += [f"listener {self.ports['login']} 127.0.0.1", "allow_anonymous false",
+                      f"password_file {self._password_file(users)}"]
+        for name, pair in (("tls", tls), ("tls_wrong_name", wrong_name)):
+            if pair:
+                lines += [f"listener {self.ports[name]} 127.0.0.1", "allow_anonymous true",
+                          f"certfile {pair[0]}", f"keyfile {pair[1]}"]
+        return "\n".join(lines) + "\n"
+
+    def _password_file(self, users):
+        path = os.path.join(self.folder, "passwords")
+        with open(path, "w") as f:
+            f.writelines(f"{user}:{password}\n" for user, password in users.items())
+        # -U hashes the plain file in place: no password on a command line.
+        subprocess.run([MOSQUITTO_PASSWD, "-U", path], check=True)
+        return path
+
+    def start(self):
+        self.log = open(os.path.join(self.folder, "broker.log"), "ab")
+        self.proc = subprocess.Popen([MOSQUITTO, "-c", self.config], stdout=self.log, stderr=self.log)
+        for port in self.ports.values():
+            wait_port(port, 10, self.proc)
+        return self
+
+    def kill(self):
+        if self.proc and self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+        self.proc = None
+        self.log.close()
+
+    def pause(self):
+        """SIGSTOP: connections stay open, nothing is answered."""
+        self.proc.send_signal(signal.SIGSTOP)
+
+    def resume(self):
+        self.proc.send_signal(signal.SIGCONT)
+
+    def __enter__(self):
+        return self.start()
+
+    def __exit__(self, *exc):
+        if self.proc:
+            self.resume()
+            self.kill()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+class SilentListener:
+    """A port that accepts every connection and never sends a byte."""
+
+    def __init__(self):
+        self._sock = socket.create_server(("127.0.0.1", 0))
+        self.port = self._sock.getsockname()[1]
+        self.connections = []
+        self._thread = threading.Thread(target=self._accept, daemon=True)
+
+    def _accept(self):
+        while True:
+            try:
+                conn, _ = self._sock.accept()
+            except OSError:
+                return
+            self.connections.append(conn)
+
+    def __enter__(self):
+        self._thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self._sock.close()
+        for conn in self.connections:
+            conn.close()
+
+
+class Watcher:
+    """A paho client that records every message under its subscriptions:
+    (arrival time, topic, payload as text, retained flag)."""
+
+    def __init__(self, port, subscriptions=("#",), client_id=""):
+        self.messages = []
+        self._changed = threading.Condition()
+        self._subscribed = threading.Event()
+        self.client = paho.Client(client_id=client_id, clean_session=True)
+        self.client.on_message = self._on_message
+        self.client.on_subscribe = lambda *args: self._subscribed.set()
+        self.client.on_connect = lambda client, *args: client.subscribe([(s, 1) for s in subscriptions])
+        self.client.connect("127.0.0.1", port, keepalive=30)
+        self.client.loop_start()
+        if not self._subscribed.wait(10):
+            raise AssertionError(f"no subscription on port {port}")
+
+    def _on_message(self, client, userdata, msg):
+        with self._changed:
+            self.messages.append((time.monotonic(), msg.topic, msg.payload.decode("utf-8", "replace"),
+                                  bool(msg.retain)))
+            self._changed.notify_all()
+
+    def mark(self):
+        with self._changed:
+            return len(self.messages)
+
+    def wait(self, topic, payload=None, start=0, timeout=10.0):
+        """The first message at index `start` or later on `topic` (any topic
+        when None) with `payload` (any when None): (index, payload, retained)."""
+        deadline = time.monotonic() + timeout
+        with self._changed:
+            while True:
+                for i in range(start, len(self.messages)):
+                    _, t, p, r = self.messages[i]
+                    if topic in (None, t) and payload in (None, p):
+                        return i, p, r
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    seen = [(t, p) for _, t, p, _ in self.messages[start:]][-20:]
+                    raise AssertionError(f"no {topic!r} = {payload!r} after {start}; last seen {seen}")
+                self._changed.wait(left)
+
+    def wait_topics(self, prefix, count, timeout=10.0):
+        """Until `count` topics under `prefix` have had a message, in
+        whatever order they came (retained ones may come after live ones);
+        topic -> the last payload."""
+        deadline = time.monotonic() + timeout
+        with self._changed:
+            while True:
+                found = {t: p for _, t, p, _ in self.messages if t.startswith(prefix)}
+                if len(found) >= count:
+                    return found
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    raise AssertionError(f"{len(found)} of {count} topics under {prefix!r}: {sorted(found)}")
+                self._changed.wait(left)
+
+    def latest(self):
+        """topic -> payload of the last message on each topic."""
+        with self._changed:
+            return {t: p for _, t, p, _ in self.messages}
+
+    def since(self, start):
+        with self._changed:
+            return list(self.messages[start:])
+
+    def publish(self, topic, payload, retain=False):
+        self.client.publish(topic, payload, qos=1, retain=retain).wait_for_publish()
+
+    def close(self):
+        self.client.loop_stop()
+        self.client.disconnect()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
