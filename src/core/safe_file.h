@@ -93,11 +93,13 @@ enum class AtTheName {
     replaceAnything,
 };
 
-// Writes `bytes` to a new, uniquely named file in the folder of the file it
-// replaces (created with O_EXCL and O_NOFOLLOW), gives it the old file's mode
-// and owner, or `newMode` when there was none, flushes it to disk, renames it
-// over the old file and flushes the folder. Returns the new file's identity.
-// Throws FileError; the old file is then whole and the temporary file gone.
+// Writes `bytes` to a new file in the folder of the file it replaces, gives
+// it the old file's mode and owner, or `newMode` when there was none, flushes
+// it to disk, renames it over the old file and flushes the folder. The new
+// file has no name until it is complete (O_TMPFILE), then a unique one; where
+// the file system lacks O_TMPFILE it is created under a unique name with
+// O_EXCL and O_NOFOLLOW. Returns the new file's identity. Throws FileError;
+// the old file is then whole and the new one gone.
 FileIdentity replaceFile(const std::filesystem::path& path, std::string_view bytes, mode_t newMode, AtTheName policy);
 
 // Writes `bytes` to `path` in the same safe way, but only when nothing at all
