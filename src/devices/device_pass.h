@@ -8,9 +8,11 @@
 
 namespace nembra {
 
+// Devices are told apart by identity: the node's path, with the system's
+// instance name of the device where there is one (HidDeviceInfo::identity).
 struct KnownDevice {
-    std::string path;
-    bool lost = false;  // its reader met an error: the node is dead even if its path is back
+    std::string identity;
+    bool lost = false;  // its reader met an error: the node is dead even if its identity is back
 };
 
 struct PassPlan {
@@ -19,10 +21,11 @@ struct PassPlan {
     bool changed() const { return !vanished.empty() || !added.empty(); }
 };
 
-// A known device is still attached when a live one has its path; an attached
-// device is new when no live known device has its path. A lost device whose
-// node came back (unplugged and plugged between two passes) is therefore
-// removed and found again as a new device.
+// A known device is still attached when a live one has its identity; an
+// attached device is new when no live known device has its identity. A lost
+// device whose node came back (unplugged and plugged between two passes) is
+// therefore removed and found again as a new device; so is one whose node
+// came back under a new instance, even if it was never opened.
 PassPlan planPass(const std::vector<KnownDevice>& known, const std::vector<std::string>& attached);
 
 }  // namespace nembra

@@ -18,6 +18,13 @@ struct HidDeviceInfo {
     std::string path;  // the device node, unique while the device is attached
     std::uint16_t vendorId = 0;
     std::uint16_t productId = 0;
+    // Which plugging of a device this is, where the system tells ("0003:0000:0003.0004"):
+    // a device unplugged and plugged again between two passes gets the same node,
+    // but another instance. Empty where unknown.
+    std::string instance;
+
+    // What a pass tells devices apart by.
+    std::string identity() const { return instance.empty() ? path : path + "#" + instance; }
 };
 
 enum class HidString { product, serial };

@@ -113,10 +113,10 @@ void HidController::deviceChange(bool forced) {
 
     const std::vector<HidDeviceInfo> attached = backend_->enumerate();
     std::vector<KnownDevice> known;
-    for (const auto& device : devices_) known.push_back({device->path(), device->lost_});
-    std::vector<std::string> attachedPaths;
-    for (const auto& info : attached) attachedPaths.push_back(info.path);
-    const PassPlan plan = planPass(known, attachedPaths);
+    for (const auto& device : devices_) known.push_back({device->identity(), device->lost_});
+    std::vector<std::string> attachedIdentities;
+    for (const auto& info : attached) attachedIdentities.push_back(info.identity());
+    const PassPlan plan = planPass(known, attachedIdentities);
 
     // Devices taken off the list live on until the device-change event has
     // run: the station may still point at one (the module) until then.

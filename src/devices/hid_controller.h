@@ -29,6 +29,7 @@ public:
     ~HidDevice() override;
 
     const std::string& path() const { return info_.path; }
+    std::string identity() const { return info_.identity(); }
     std::uint16_t vendorId() const { return info_.vendorId; }
     std::uint16_t productId() const { return info_.productId; }
 

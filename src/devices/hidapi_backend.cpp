@@ -19,6 +19,23 @@ namespace nembra {
 
 namespace {
 
+// The HID device behind a hidraw node, by its sysfs name ("0003:0000:0003.0004"):
+// the kernel numbers each plugging anew, while the node's name is reused.
+std::string hidInstance(const std::string& node) {
+    struct stat st {};
+    if (::stat(node.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return {};
+    udev* context = udev_new();
+    if (!context) return {};
+    std::string name;
+    if (udev_device* device = udev_device_new_from_devnum(context, 'c', st.st_rdev)) {
+        if (udev_device* hid = udev_device_get_parent_with_subsystem_devtype(device, "hid", nullptr))
+            if (const char* sysname = udev_device_get_sysname(hid)) name = sysname;
+        udev_device_unref(device);  // the parent belongs to it
+    }
+    udev_unref(context);
+    return name;
+}
+
 std::u16string fromWide(const wchar_t* text) {
     std::u16string out;
     for (; text && *text; ++text) {
@@ -101,7 +118,8 @@ public:
         std::set<std::string> seen;  // one entry per top-level collection: keep the node once
         hid_device_info* all = hid_enumerate(0, 0);
         for (hid_device_info* d = all; d; d = d->next)
-            if (d->path && seen.insert(d->path).second) list.push_back({d->path, d->vendor_id, d->product_id});
+            if (d->path && seen.insert(d->path).second)
+                list.push_back({d->path, d->vendor_id, d->product_id, hidInstance(d->path)});
         hid_free_enumeration(all);
         return list;
     }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "devices/device_pass.h"
+#include "devices/hid_backend.h"
 #include "devices/device_text.h"
 #include "devices/report_descriptor.h"
 #include "devices/temperature.h"
@@ -56,6 +57,10 @@ TEST(PlanPass, VanishedLastFirstAndNewInListOrder) {
         {"lost node came back", {{"a", true}, {"b"}}, {"a", "b"}, {0}, {0}},
         {"listed twice", {}, {"a", "a"}, {}, {0}},
         {"all gone", {{"a"}, {"b"}}, {}, {1, 0}, {}},
+        // The same node under a new instance: replugged between two passes,
+        // never opened (so never lost), still a new device.
+        {"replugged at the same node", {{HidDeviceInfo{"/dev/hidraw0", 0, 3, "0003:0000:0003.0001"}.identity()}},
+         {HidDeviceInfo{"/dev/hidraw0", 0, 3, "0003:0000:0003.0002"}.identity()}, {0}, {0}},
     };
     for (const auto& c : cases) {
         const PassPlan plan = planPass(c.known, c.attached);
