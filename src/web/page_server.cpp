@@ -58,9 +58,9 @@ PageServer::~PageServer() {
     ::close(epoll_);
 }
 
-void PageServer::open(std::uint16_t port) {
+void PageServer::open(std::uint16_t port, const QHostAddress& address) {
     setListenBacklogSize(listenBacklog);
-    if (!listen(QHostAddress::AnyIPv4, port)) throw NetworkError(listenFailure(port, serverError(), errorString()));
+    if (!listen(address, port)) throw NetworkError(listenFailure(port, serverError(), errorString()));
     pauseAccepting();  // Qt's notifier stays off: see the header
     watchListener();
 }

@@ -63,7 +63,7 @@ public:
     // Listens on every local IPv4 address with a backlog of 5, until the
     // destructor (not QTcpServer::close()). Throws NetworkError naming the
     // port and the reason.
-    void open(std::uint16_t port);
+    void open(std::uint16_t port, const QHostAddress& address = QHostAddress::AnyIPv4);
 
     std::size_t openConnections() const { return connections_.size(); }
 

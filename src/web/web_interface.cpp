@@ -1,6 +1,7 @@
 #include "web/web_interface.h"
 
 #include "core/station_state.h"
+#include "web/bind_address.h"
 
 namespace nembra {
 
@@ -9,8 +10,10 @@ namespace {
 std::unique_ptr<PageServer> openServer(const StationState& state, std::string_view portSetting,
                                        std::uint16_t defaultPort, PageOperation page, const ErrorReport& report,
                                        PageServerLimits limits) {
+    const auto bind = bindAddress(state.settingValue("WEB-Server Bind"));
     auto server = std::make_unique<PageServer>(std::move(page), report, limits);
-    server->open(portFromSetting(state.settingValue(portSetting), defaultPort));
+    server->open(portFromSetting(state.settingValue(portSetting), defaultPort),
+                 bind ? QHostAddress(QString::fromStdString(*bind)) : QHostAddress(QHostAddress::AnyIPv4));
     return server;
 }
 

@@ -147,8 +147,7 @@ class CameraSaveFailureTest(unittest.TestCase):
         thermo, camera = free_port(), free_port()
         with Station(default_entries(thermo, camera)) as station:
             station.start().wait_port(camera)
-            # wait_port's probe is an empty request, which saves too: let that
-            # save end before the folder goes (a slow build raced it).
+            # One whole answer first: the station is past its start-up saves.
             fetch(camera)
             moved = station.folder + "-away"
             os.rename(station.folder, moved)  # settings.ini can no longer be written
@@ -170,6 +169,33 @@ class CameraSaveFailureTest(unittest.TestCase):
             self.assertIn(b'name="sh3" value="1" checked>3', page)
             self.assertIn(b"\r\ncheckS=00010000\r\ncheckU=00010000\r\n", station.read_file("settings.ini"))
             self.assertEqual(station.stop(), 0)
+
+
+class BindAddressTest(unittest.TestCase):
+    def reachable(self, host, port):
+        try:
+            with socket.create_connection((host, port), timeout=2):
+                return True
+        except OSError:
+            return False
+
+    def test_the_pages_listen_only_where_they_are_told(self):
+        for bind, other_reaches in (("", True), ("127.0.0.1", False)):
+            thermo, camera = free_port(), free_port()
+            entries = default_entries(thermo, camera) + [f"WEB-Server Bind={bind}"]
+            with self.subTest(bind=bind), Station(entries) as station:
+                station.start().wait_port(camera)
+                for port in (thermo, camera):
+                    self.assertTrue(self.reachable("127.0.0.1", port))
+                    self.assertEqual(self.reachable("127.0.0.2", port), other_reaches)
+                self.assertEqual(station.stop(), 0)
+
+    def test_an_address_that_is_none_stops_the_start_with_one_line(self):
+        entries = default_entries(free_port(), free_port()) + ["WEB-Server Bind=10.0.0.300"]
+        with Station(entries) as station:
+            self.assertEqual(station.start().wait(), 0)
+            self.assertEqual(station.stderr.decode(),
+                             "nembra: not started: WEB-Server Bind: '10.0.0.300' is not an IPv4 address\n")
 
 
 class TakenPortTest(unittest.TestCase):
