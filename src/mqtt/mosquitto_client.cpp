@@ -57,6 +57,8 @@ MosquittoClient::MosquittoClient(const ClientOptions& options, ClientEvents& eve
 void MosquittoClient::configure(const ClientOptions& options) {
     const MqttSettings& s = options.settings;
     const MqttMessage& will = options.will;
+    // Small messages one at a time: none should wait for the previous one's ACK.
+    check(mosquitto_int_option(handle_, MOSQ_OPT_TCP_NODELAY, 1), "TCP_NODELAY");
     check(mosquitto_will_set(handle_, will.topic.c_str(), static_cast<int>(will.payload.size()), will.payload.data(),
                              1, true),
           "the last will");

@@ -32,7 +32,7 @@ class Broker:
     """Use as a context manager; start() runs it, kill() and start() again
     restart it on the same ports."""
 
-    def __init__(self, users=None, tls=None, wrong_name=None, port=None):
+    def __init__(self, users=None, tls=None, wrong_name=None, port=None, nodelay=False):
         self.folder = tempfile.mkdtemp(prefix="nembra-broker-")
         self.ports = {"plain": port or free_port()}
         if users:
@@ -44,7 +44,7 @@ class Broker:
         self.proc = None
         self.config = os.path.join(self.folder, "mosquitto.conf")
         with open(self.config, "w") as f:
-            f.write(self._config_text(users, tls, wrong_name))
+            f.write(self._config_text(users, tls, wrong_name) + ("set_tcp_nodelay true\n" if nodelay else ""))
 
     @property
     def port(self):
