@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <cstdio>
 
 #include "core/cp1251.h"
+#include "shell/display_probe.h"
 
 namespace nembra {
 
@@ -17,6 +19,13 @@ QtDesktopShell::~QtDesktopShell() {
 }
 
 std::unique_ptr<QCoreApplication> QtDesktopShell::createApplication(int& argc, char** argv) {
+    // A stale DISPLAY (a session that has ended, a forwarded display that is
+    // gone) would make QApplication abort; the station runs headless instead.
+    if (const std::optional<std::string> unreachable = unreachableDisplays()) {
+        const std::string named = unreachable->empty() ? "" : " " + *unreachable;
+        std::fprintf(stderr, "nembra: cannot open the display%s; running headless\n", named.c_str());
+        return nullptr;
+    }
     return std::make_unique<QApplication>(argc, argv);
 }
 

@@ -3,34 +3,38 @@
 #include <QFontMetrics>
 #include <QPainter>
 
-#include "shell/icon_layout.h"
-
 namespace nembra {
 
-QFont trayIconFont() {
+QFont trayIconFont(int size) {
     QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(9);  // 7 pt at 96 dpi, rounded to whole pixels
+    font.setPixelSize(iconFontPixelSize(size));  // 7 pt at 96 dpi in 16 px, rounded to whole pixels
     font.setStyleStrategy(QFont::PreferMatch);
     return font;
 }
 
-QSize textIconExtent(const QString& text) {
-    const QFontMetrics metrics(trayIconFont());
+QSize textIconExtent(const QString& text, int size) {
+    const QFontMetrics metrics(trayIconFont(size));
     return {metrics.horizontalAdvance(text), metrics.height()};
 }
 
-QImage renderTextIcon(const QString& text) {
-    QImage image(kIconSize, kIconSize, QImage::Format_ARGB32);
+QImage renderTextIcon(const QString& text, int size) {
+    QImage image(size, size, QImage::Format_ARGB32);
     image.fill(Qt::black);
     QPainter painter(&image);
-    const QFont font = trayIconFont();
+    const QFont font = trayIconFont(size);
     painter.setFont(font);
     painter.setPen(Qt::white);
-    const QSize extent = textIconExtent(text);
-    const int left = iconTextOrigin(extent.width());
-    const int top = iconTextOrigin(extent.height());
+    const QSize extent = textIconExtent(text, size);
+    const int left = scaledIconTextOrigin(size, extent.width());
+    const int top = scaledIconTextOrigin(size, extent.height());
     painter.drawText(QPoint(left, top + QFontMetrics(font).ascent()), text);
     return image;
+}
+
+QList<QImage> renderTextIconSizes(const QString& text) {
+    QList<QImage> pictures{renderTextIcon(text)};
+    for (int size : kLargerIconSizes) pictures.append(renderTextIcon(text, size));
+    return pictures;
 }
 
 }  // namespace nembra

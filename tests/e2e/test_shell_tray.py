@@ -5,9 +5,11 @@ import http.client
 import os
 import shutil
 import signal
+import socket
+import tempfile
 import unittest
 
-from station import ScriptedStation, Station, default_entries, free_port
+from station import ScriptedStation, Station, default_entries, fetch, free_port
 from test_shell_x11 import (BUILD, XDesktop, expected_icon, read_calls, recording_plugin_into, temp_log,
                             wait_for)
 
@@ -50,11 +52,7 @@ class ShellSession:
             os.unlink(self.log)
 
     def find_icon(self):
-        for window in self.desktop.window_ids('"nembra": ("nembra"'):
-            info = self.desktop.info(window)
-            if info and info["viewable"] and info["width"] == 22:
-                return info
-        return None
+        return self.desktop.embedded_icon()
 
     def icon_pixels(self, shot=None):
         shot = shot or self.desktop.screenshot()
@@ -209,6 +207,48 @@ class TrayTest(unittest.TestCase):
             if info and info["viewable"]:
                 return info
         return None
+
+
+class StaleDisplayTest(unittest.TestCase):
+    """A display named in the environment that nothing answers on, as after a
+    session has ended: the station runs headless."""
+
+    def test_a_display_that_cannot_be_opened_gives_a_headless_run(self):
+        x = unused_x_display()
+        with tempfile.TemporaryDirectory(prefix="nembra-runtime-") as runtime:
+            left_behind = os.path.join(runtime, "wayland-left")
+            with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as stale:
+                stale.bind(left_behind)  # a socket file no compositor listens on
+                cases = [
+                    ({"DISPLAY": x}, x),
+                    ({"WAYLAND_DISPLAY": "wayland-gone"}, "wayland-gone"),
+                    ({"WAYLAND_DISPLAY": left_behind}, left_behind),
+                    ({"DISPLAY": x, "WAYLAND_DISPLAY": "wayland-left"}, f"{x} or wayland-left"),
+                ]
+                for env, named in cases:
+                    with self.subTest(env=env):
+                        self.check_headless({"XDG_RUNTIME_DIR": runtime, **env}, named)
+
+    def check_headless(self, env, named):
+        thermo, camera = free_port(), free_port()
+        with Station(default_entries(thermo, camera), env=env) as station:
+            station.env.pop("QT_QPA_PLATFORM", None)
+            station.start()
+            station.wait_port(thermo)
+            station.wait_port(camera)
+            for port in (thermo, camera):
+                self.assertTrue(fetch(port).startswith(b"HTTP/1.0 200"), port)
+            self.assertEqual(station.stop(), 0, station.stderr)
+            about_display = [line for line in station.stderr.decode().splitlines() if "display" in line]
+            self.assertEqual(about_display, [f"nembra: cannot open the display {named}; running headless"])
+
+
+def unused_x_display():
+    """A display name no X server of this machine has."""
+    number = 99
+    while os.path.exists(f"/tmp/.X11-unix/X{number}") or os.path.exists(f"/tmp/.X{number}-lock"):
+        number += 1
+    return f":{number}"
 
 
 if __name__ == "__main__":

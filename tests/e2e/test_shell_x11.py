@@ -27,9 +27,13 @@ def wait_for(what, predicate, timeout=15.0, interval=0.05):
 class XDesktop:
     """Use as a context manager; everything it starts is stopped on exit."""
 
-    def __init__(self, width=1024, height=768, compositor=False):
+    def __init__(self, width=1024, height=768, compositor=False, tray=True):
+        """tray: start trayer; without it the desktop has no tray host of its
+        own (a test starts one)."""
         self.width, self.height = width, height
         self.compositor = compositor
+        self.tray = None
+        self.with_tray = tray
         self.procs = []
         self.env = None
 
@@ -51,7 +55,8 @@ class XDesktop:
                     if k not in ("DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY", "XAUTHORITY")}
         self.env["DISPLAY"] = self.display
         self.env["QT_QPA_PLATFORM"] = "xcb"
-        self.start_tray()
+        if self.with_tray:
+            self.start_tray()
         if self.compositor:
             self.start_peer(["xcompmgr", "-n"])
         return self
@@ -101,6 +106,15 @@ class XDesktop:
                 ids.append(m.group(1))
         return ids
 
+    def embedded_icon(self):
+        """The station's icon window in the XEmbed tray (22 by 22), if it is
+        there and mapped."""
+        for window in self.window_ids('"nembra": ("nembra"'):
+            info = self.info(window)
+            if info and info["viewable"] and info["width"] == 22:
+                return info
+        return None
+
     def info(self, window):
         out = self.run("xwininfo", "-id", window, check=False).decode(errors="replace")
         fields = dict(re.findall(r"^\s*([A-Za-z -]+):\s+(.*)$", out, re.M))
@@ -143,9 +157,10 @@ class Screenshot:
                         for r in range(h))
 
 
-def expected_icon(text):
-    """The icon picture of text as 768 bytes of RGB, rendered offscreen."""
-    return subprocess.run([os.path.join(BUILD, "tests", "shell", "shell_icon_dump"), text],
+def expected_icon(text, size=16):
+    """The size by size icon picture of text as raw RGB (768 bytes at 16),
+    rendered offscreen."""
+    return subprocess.run([os.path.join(BUILD, "tests", "shell", "shell_icon_dump"), text, str(size)],
                           capture_output=True, check=True).stdout
 
 

@@ -1,8 +1,10 @@
-// The Qt side of the shell under the offscreen platform: the icon picture,
-// the menu and the notice's run and queue.
+// The Qt side of the shell under the offscreen platform: the icon pictures,
+// the menu and its D-Bus form, the icon's updates and the notice's run and
+// queue.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QElapsedTimer>
 #include <QFontInfo>
 #include <QMenu>
@@ -13,8 +15,10 @@
 #include <QWidget>
 
 #include "core/cp1251.h"
+#include "shell/dbus_menu.h"
 #include "shell/icon_layout.h"
 #include "shell/notice_window.h"
+#include "shell/sni_item.h"
 #include "shell/text_icon.h"
 #include "shell/tray_icon.h"
 
@@ -23,18 +27,22 @@ using namespace nembra;
 namespace {
 QString qs(std::string_view utf8) { return QString::fromUtf8(utf8.data(), qsizetype(utf8.size())); }
 
-// The text drawn in the icon's font and colours with its top-left corner at
-// (16, 16) of a 48 by 48 black canvas: a picture independent of the icon's
-// placement rule.
-QImage referenceCanvas(const QString& text) {
-    QImage canvas(48, 48, QImage::Format_ARGB32);
+// The text drawn in the icon's font for a picture of `size` and its colours
+// with its top-left corner at (16, 16) of a 64 by 64 black canvas: a picture
+// independent of the icon's placement rule.
+QImage referenceCanvas(const QString& text, int size = kIconSize) {
+    QImage canvas(64, 64, QImage::Format_ARGB32);
     canvas.fill(Qt::black);
     QPainter painter(&canvas);
-    painter.setFont(trayIconFont());
+    painter.setFont(trayIconFont(size));
     painter.setPen(Qt::white);
-    painter.drawText(QPoint(16, 16 + QFontMetrics(trayIconFont()).ascent()), text);
+    painter.drawText(QPoint(16, 16 + QFontMetrics(trayIconFont(size)).ascent()), text);
     return canvas;
 }
+
+// No session bus: the icon goes to the XEmbed tray whatever this machine
+// runs.
+QDBusConnection noBus() { return QDBusConnection(QStringLiteral("nembra-test-no-bus")); }
 
 }  // namespace
 
@@ -69,6 +77,28 @@ TEST(TextIcon, PictureIsTheTextPlacedByTheRule) {
     }
 }
 
+TEST(TextIcon, LargerPicturesScaleFontAndPlacement) {
+    // Font pixel size 9 x N / 16 rounded; origin (N - 1 - extent) / 2,
+    // truncating toward zero like the 16 pixel rule (-1 / 2 is 0).
+    struct Case { int size; const char* text; int font, width, height, left, top; };
+    const Case cases[] = {
+        {22, "X", 12, 8, 14, 6, 3},    {22, "-25°", 12, 22, 14, 0, 3}, {24, "-5°", 14, 18, 16, 2, 3},
+        {24, "-25°", 14, 26, 16, -1, 3}, {32, "23°", 18, 27, 20, 2, 5},  {32, "0°", 18, 17, 20, 7, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size << " " << c.text);
+        const QString text = qs(c.text);
+        EXPECT_EQ(QFontInfo(trayIconFont(c.size)).pixelSize(), c.font);
+        ASSERT_EQ(textIconExtent(text, c.size), QSize(c.width, c.height));
+        const QImage icon = renderTextIcon(text, c.size);
+        ASSERT_EQ(icon.size(), QSize(c.size, c.size));
+        EXPECT_EQ(icon, referenceCanvas(text, c.size).copy(16 - c.left, 16 - c.top, c.size, c.size));
+    }
+    const QList<QImage> all = renderTextIconSizes(qs("23°"));
+    ASSERT_EQ(all.size(), 4);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(all[i], renderTextIcon(qs("23°"), QList<int>{16, 22, 24, 32}[i]));
+}
+
 TEST(TrayMenu, FourItemsWithNamesCaptionsAndTags) {
     std::vector<int> clicked;
     TrayMenu menu("Текущие данные"_cp, "O программе..."_cp, "Выход"_cp, [&](int tag) { clicked.push_back(tag); });
@@ -80,9 +110,7 @@ TEST(TrayMenu, FourItemsWithNamesCaptionsAndTags) {
         EXPECT_EQ(actions[i]->objectName(), names[i]);
         EXPECT_EQ(actions[i]->data().toInt(), i);
         EXPECT_EQ(actions[i]->isSeparator(), i == 1);
-        if (i != 1) {
-            EXPECT_EQ(actions[i]->text(), qs(captions[i]));
-        }
+        EXPECT_EQ(actions[i]->text(), i == 1 ? QString() : qs(captions[i])) << "a separator shows no text";
         actions[i]->trigger();
     }
     EXPECT_EQ(clicked, (std::vector<int>{0, 2, 3}));
@@ -94,6 +122,7 @@ TEST(TrayMenu, MissingCaptionGivesAnEmptyItemThatStillWorks) {
     const auto actions = menu.menu()->actions();
     EXPECT_EQ(actions[0]->text(), "");
     EXPECT_TRUE(actions[2]->isSeparator());  // a "-" caption is a separator line
+    EXPECT_EQ(actions[2]->text(), "");
     actions[0]->trigger();
     EXPECT_EQ(clicked, 0);
 }
@@ -101,8 +130,10 @@ TEST(TrayMenu, MissingCaptionGivesAnEmptyItemThatStillWorks) {
 TEST(TrayIcon, StartsAsXWithoutTipAndTakesTextAndTip) {
     int clicks = 0;
     TrayMenu menu("a", "b", "c", [](int) {});
-    TrayIcon icon(menu, [&] { ++clicks; });
-    QSystemTrayIcon& native = icon.native();
+    TrayIcon icon(menu, [&] { ++clicks; }, noBus());
+    ASSERT_NE(icon.xembedIcon(), nullptr);
+    EXPECT_EQ(icon.sniItem(), nullptr);
+    QSystemTrayIcon& native = *icon.xembedIcon();
     auto picture = [&] { return native.icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32); };
     EXPECT_EQ(picture(), renderTextIcon("X"));
     EXPECT_TRUE(native.toolTip().isEmpty());
@@ -121,6 +152,106 @@ TEST(TrayIcon, StartsAsXWithoutTipAndTakesTextAndTip) {
                         QSystemTrayIcon::Context})
         emit native.activated(reason);
     EXPECT_EQ(clicks, 1);
+}
+
+TEST(TrayIcon, SendsPictureAndTipOnlyWhenTheyChange) {
+    TrayMenu menu("a", "b", "c", [](int) {});
+    TrayIcon icon(menu, [] {}, noBus());
+    QSystemTrayIcon& native = *icon.xembedIcon();
+    icon.setText("-5°"_cp);
+    icon.setHint("Температура датчика = -5 °C"_cp);
+
+    // Marks on the tray icon itself: a repeated text or tip must leave them.
+    QPixmap mark(16, 16);
+    mark.fill(Qt::red);
+    native.setIcon(QIcon(mark));
+    native.setToolTip("mark");
+    const qint64 markKey = native.icon().cacheKey();
+    for (int refresh = 0; refresh < 3; ++refresh) {
+        icon.setText("-5°"_cp);
+        icon.setHint("Температура датчика = -5 °C"_cp);
+    }
+    EXPECT_EQ(native.icon().cacheKey(), markKey);
+    EXPECT_EQ(native.toolTip(), "mark");
+
+    icon.setText("-6°"_cp);
+    EXPECT_EQ(native.icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32),
+              renderTextIcon(qs("-6°")));
+    EXPECT_EQ(native.toolTip(), "mark") << "the tip did not change";
+    icon.setHint("Температура датчика = -6 °C"_cp);
+    EXPECT_EQ(native.toolTip(), qs("Температура датчика = -6 °C"));
+
+    // A tip past 127 characters is compared as it is sent, cut.
+    icon.setHint(std::string(200, 'x'));
+    native.setToolTip("mark");
+    icon.setHint(std::string(150, 'x'));
+    EXPECT_EQ(native.toolTip(), "mark");
+}
+
+TEST(DBusMenu, TheTrayMenuAsHostsReadItAndClicksOnIt) {
+    std::vector<int> clicked;
+    TrayMenu tray("Текущие данные"_cp, "O программе..."_cp, "Выход"_cp, [&](int tag) { clicked.push_back(tag); });
+    DBusMenu menu(*tray.menu(), noBus());
+    const MenuLayout root = menu.layout(0, {});
+    EXPECT_EQ(root.properties.value("children-display"), "submenu");
+    ASSERT_EQ(root.children.size(), 4);
+    const QVariantMap separator{{"type", "separator"}};
+    const QVariantMap expected[] = {{{"label", qs("Текущие данные")}}, separator, {{"label", qs("O программе...")}},
+                                    {{"label", qs("Выход")}}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(root.children[i].id, i + 1);
+        EXPECT_EQ(root.children[i].properties, expected[i]) << i;
+        EXPECT_TRUE(root.children[i].children.isEmpty());
+    }
+    EXPECT_EQ(menu.layout(0, {"type"}).children[0].properties, QVariantMap());
+    EXPECT_EQ(menu.GetProperty(3, "label").variant(), qs("O программе..."));
+
+    // Clicks arrive one at a time or in groups; the separator, the root and
+    // other events do nothing, an unknown id is reported back.
+    menu.Event(4, "clicked", QDBusVariant(0), 0);
+    menu.Event(1, "hovered", QDBusVariant(0), 0);
+    const QList<int> unknown = menu.EventGroup({{2, "clicked", QDBusVariant(0), 0}, {0, "clicked", QDBusVariant(0), 0},
+                                                {1, "clicked", QDBusVariant(0), 0}, {9, "clicked", QDBusVariant(0), 0}});
+    EXPECT_EQ(unknown, QList<int>{9});
+    EXPECT_TRUE(clicked.empty()) << "triggered from the event loop, after the call";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(clicked, (std::vector<int>{3, 0}));
+}
+
+TEST(DBusMenu, LabelsUseUnderscoreMnemonics) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Выход", "Выход"}, {"&Exit", "_Exit"}, {"R&&D", "R&D"}, {"a_b", "a__b"}, {"end&", "end_"}};
+    for (const auto& [text, label] : cases) EXPECT_EQ(dbusMenuLabel(qs(text)), qs(label)) << text;
+}
+
+TEST(SniItem, AnnouncesChangesOnceShownAndTakesADoubleClickAsOne) {
+    TrayMenu tray("a", "b", "c", [](int) {});
+    int activations = 0, newIcons = 0, newTips = 0;
+    SniItem item(*tray.menu(), [&] { ++activations; }, noBus());
+    QObject::connect(&item, &SniItem::NewIcon, [&] { ++newIcons; });
+    QObject::connect(&item, &SniItem::NewToolTip, [&] { ++newTips; });
+    item.setPictures({toSniPixmap(renderTextIcon("X"))});
+    item.setTip("before");
+    EXPECT_EQ(newIcons + newTips, 0) << "nothing to announce before the host knows the item";
+    item.show();
+    item.setTip("after");
+    EXPECT_EQ(newTips, 1);
+    EXPECT_EQ(item.toolTip().title, "after");
+
+    item.setPictures({toSniPixmap(renderTextIcon("Y"))});
+    EXPECT_EQ(newIcons, 1);
+
+    // IconPixmap's pixels are ARGB in network byte order, row by row.
+    QImage tiny(2, 1, QImage::Format_ARGB32);
+    tiny.setPixel(0, 0, qRgba(0x11, 0x22, 0x33, 0x44));
+    tiny.setPixel(1, 0, qRgba(0xaa, 0xbb, 0xcc, 0xff));
+    const SniPixmap pixmap = toSniPixmap(tiny);
+    EXPECT_EQ(std::make_pair(pixmap.width, pixmap.height), std::make_pair(2, 1));
+    EXPECT_EQ(pixmap.argb, QByteArray("\x44\x11\x22\x33\xff\xaa\xbb\xcc", 8));
+
+    item.Activate(0, 0);
+    item.Activate(0, 0);  // the second press of a double click
+    EXPECT_EQ(activations, 1);
 }
 
 TEST(NoticeWindow, PanelLookAndQueuedShowsInTurn) {
