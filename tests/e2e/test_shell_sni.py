@@ -172,7 +172,7 @@ class SniTrayTest(unittest.TestCase):
             x, y = (box[0] + box[2]) // 2, (box[1] + box[3]) // 2
             desktop.click(x, y, repeat=2)
             wait_for("the plug-in call", s.calls, timeout=30)
-            s.refreshes(3)
+            s.refreshes(5)  # longer than a notice's 4.4 s: a second one would have ended by now
             self.assertEqual(s.calls(), [(0, 2)])
 
             # The host draws the menu from the item's D-Bus menu; About is the
