@@ -40,12 +40,12 @@ STOP_LIMIT = 1.0      # SIGTERM to exit, with the broker hanging
 RETRIES_SEEN = 4.0    # by then a failing connection was tried at 0, 1 and 3 s
 
 
-def mqtt_station(port, *extra, topic=BASE, host="127.0.0.1", devices=DEVICES, files=()):
+def mqtt_station(port, *extra, topic=BASE, host="127.0.0.1", devices=DEVICES, module=True):
     """A TimedStation with MQTT on; extra: more settings lines."""
     camera = free_port()
     entries = default_entries(free_port(), camera) + ["MQTT=1", f"MQTT_host={host}:{port}"]
     entries += [f"MQTT_topic={topic}"] if topic else []
-    station = TimedStation(entries + list(extra), devices=devices, files=("nembra-mqtt.so", *files))
+    station = TimedStation(entries + list(extra), devices=devices, files=("nembra-mqtt.so",) if module else ())
     station.camera_port = camera
     return station
 
@@ -229,6 +229,24 @@ class Switching(unittest.TestCase):
 class BrokerFaults(unittest.TestCase):
     def wait_online(self, watcher, timeout=10.0, start=0, topic=BASE):
         return watcher.wait(f"{topic}/availability", "online", start=start, timeout=timeout)
+
+    def test_without_its_module_or_with_a_bad_setting_the_station_runs_without_mqtt(self):
+        cases = {  # name: (how the station is made, what the line names)
+            "no module": ({"port": free_port(), "module": False}, "nembra-mqtt.so"),
+            "bad port": ({"port": 99999}, "MQTT_host"),
+            "wildcard topic": ({"port": free_port(), "topic": "home/#"}, "MQTT_topic"),
+        }
+        for name, (made, named) in cases.items():
+            with self.subTest(name), mqtt_station(**made) as station:
+                station.start()
+                station.wait_ready()
+                page = fetch(int(settings_of(station)[b"WEB-ServerT Port"]))
+                self.assertTrue(page.startswith(b"HTTP/1.0 200"), page[:60])
+                self.assertEqual(station.stop(), 0)
+                lines = [l for l in station.errors if "home automation" in l or "MQTT:" in l]
+                self.assertEqual(len(lines), 1, lines)
+                self.assertIn("running without home automation", lines[0])
+                self.assertIn(named, lines[0])
 
     def test_a_restarted_broker_gets_configs_and_states_again(self):
         with Broker() as broker, mqtt_station(broker.port) as station:
