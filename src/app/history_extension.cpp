@@ -9,6 +9,7 @@
 #include "app/station.h"
 #include "history/history_service.h"
 #include "history/history_settings.h"
+#include "web/bind_address.h"
 
 namespace nembra {
 
@@ -24,8 +25,9 @@ class HistoryExtension final : public StationObserver {
 public:
     explicit HistoryExtension(std::unique_ptr<HistoryService> service) : service_(std::move(service)) {}
 
-    // A port that cannot be opened leaves the history without its page.
-    void openPage(std::uint16_t port, PageServerLimits limits) {
+    // On the address of the other two pages. A port that cannot be opened
+    // leaves the history without its page.
+    void openPage(std::uint16_t port, const QHostAddress& address, PageServerLimits limits) {
         auto server = std::make_unique<PageServer>(
             [this](std::string_view request) -> std::optional<std::string> { return service_->answer(request); },
             [](std::exception_ptr error) {
@@ -37,7 +39,7 @@ public:
             },
             limits);
         try {
-            server->open(port);
+            server->open(port, address);
         } catch (const std::exception& e) {
             tell(std::string("no history page: ") + e.what());
             return;
@@ -83,7 +85,12 @@ void Station::startHistory() {
     auto service = loadHistory(state_);
     if (!service) return;
     auto extension = std::make_unique<HistoryExtension>(std::move(service));
-    if (const auto port = historyPort(settings)) extension->openPage(*port, options_.limits);
+    if (const auto port = historyPort(settings)) {
+        // Checked when the other two pages opened.
+        const auto bind = bindAddress(settings.value("WEB-Server Bind"));
+        extension->openPage(*port, bind ? QHostAddress(QString::fromStdString(*bind)) : QHostAddress(QHostAddress::AnyIPv4),
+                            options_.limits);
+    }
     extensions_.push_back(std::move(extension));
 }
 

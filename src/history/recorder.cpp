@@ -4,6 +4,15 @@
 
 namespace nembra {
 
+namespace {
+
+// Until just after the next minute of the clock.
+std::chrono::milliseconds untilNextMinute(const LocalTime& now) {
+    return std::chrono::milliseconds((59 - now.second) * 1000 + (1000 - now.millisecond) + 20);
+}
+
+}  // namespace
+
 Recorder::Recorder(const Clock& clock, int retentionDays, Write write, Warning warn, Task first)
     : clock_(clock),
       write_(std::move(write)),
@@ -32,19 +41,29 @@ void Recorder::addCapture(const Capture& capture) {
     recording_.addCapture(capture);
 }
 
+void Recorder::onTick() {
+    const std::int64_t minute = minuteStart(clock_.utcSeconds());
+    if (tickMinute_.exchange(minute) == minute) return;
+    {
+        std::lock_guard guard(mutex_);
+        nudged_ = true;
+    }
+    wake_.notify_one();
+}
+
 void Recorder::run() {
     if (first_) attempt(first_);
     std::unique_lock lock(mutex_);
     while (!stopping_) {
-        // Just after each second of the clock, so a minute is written as soon as it is over.
-        wake_.wait_for(lock, std::chrono::milliseconds(1001 - clock_.now().millisecond));
-        if (stopping_) break;
         auto batch = recording_.due(clock_.utcSeconds());
-        if (!batch) continue;
-        lock.unlock();
-        const bool written = attempt([&] { write_(*batch); });
-        lock.lock();
-        if (!written) recording_.failed(std::move(*batch));
+        if (batch) {
+            lock.unlock();
+            const bool written = attempt([&] { write_(*batch); });
+            lock.lock();
+            if (!written) recording_.failed(std::move(*batch));
+        }
+        wake_.wait_for(lock, untilNextMinute(clock_.now()), [this] { return stopping_ || nudged_; });
+        nudged_ = false;
     }
     const WriteBatch last = recording_.last(clock_.utcSeconds());
     lock.unlock();

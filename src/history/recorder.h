@@ -1,9 +1,12 @@
 // The recorder's thread: readings and captures come in from the station's
-// threads under a small lock; once a second it asks the recording plan
-// whether a batch is due and writes it outside the lock, so neither the
-// main thread nor the tick ever waits on the disk.
+// threads under a small lock, and it writes the batches the recording plan
+// makes outside that lock, so neither the main thread nor the tick ever
+// waits on the disk. It sleeps until the next minute of the clock; the
+// tick's refresh wakes it early when the clock has reached another minute
+// meanwhile (a clock set forward, a test clock).
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -35,6 +38,9 @@ public:
     void addReading(std::int32_t celsius);
     void addCapture(const Capture& capture);
 
+    // From the tick: wakes the thread once the clock is in another minute.
+    void onTick();
+
 private:
     void run();
     bool attempt(const Task& task);
@@ -43,10 +49,12 @@ private:
     Write write_;
     Warning warn_;
     Task first_;
-    bool warned_ = false;  // the recorder's thread only
-    std::mutex mutex_;     // guards the three below
+    bool warned_ = false;                      // the recorder's thread only
+    std::atomic<std::int64_t> tickMinute_{0};  // the tick's thread only
+    std::mutex mutex_;                         // guards the four below
     std::condition_variable wake_;
     bool stopping_ = false;
+    bool nudged_ = false;
     Recording recording_;
     std::thread thread_;  // last: starts once everything above is there
 };

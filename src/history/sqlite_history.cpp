@@ -40,6 +40,7 @@ void SqliteHistory::onDeviceStatus(const DeviceStatus& status) {
 
 void SqliteHistory::onRefresh(const Readings& readings, const ChannelState& channels) {
     if (const auto capture = captures_.onRefresh(state_.clock.now(), readings)) recorder_->addCapture(*capture);
+    recorder_->onTick();
     std::lock_guard guard(liveLock_);
     live_.readings = readings;
     live_.channels = channels;

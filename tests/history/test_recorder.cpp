@@ -1,5 +1,6 @@
-// The recorder's thread: a minute is written once it is over, the rest at
-// the end, and a failing store is told once and tried again.
+// The recorder's thread: a minute is written once it is over (the tick
+// wakes it), the rest at the end, and a failing store is told once and
+// tried again.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -74,6 +75,7 @@ TEST_F(RecorderTest, AMinuteIsWrittenOnceOverAndTheOpenOneAtTheEnd) {
         std::this_thread::sleep_for(1500ms);
         EXPECT_TRUE(log.rows().empty()) << "the minute is not over";
         clock.set(t0 + 60);
+        recorder.onTick();
         recorder.addReading(1);
         EXPECT_EQ(log.rowsOnce(1), (std::vector<MinuteRow>{{t0, -3, 4, 4, 2}}));
     }
@@ -95,10 +97,12 @@ TEST_F(RecorderTest, AFailingStoreIsToldOnceAndItsMinutesComeLater) {
         for (int minute = 0; minute < 2; ++minute) {
             recorder.addReading(minute);
             clock.set(t0 + 60 * (minute + 1));
+            recorder.onTick();
             ASSERT_EQ(failuresDownTo(1 - minute), 1 - minute);
         }
         recorder.addReading(2);
         clock.set(t0 + 180);
+        recorder.onTick();
         EXPECT_EQ(log.rowsOnce(3).size(), 3u) << "the two failed minutes with the third";
         recorder.addReading(3);
     }

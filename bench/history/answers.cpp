@@ -1,0 +1,76 @@
+// The history's answers on a year of minute rows: the page, a month of
+// minutes as CSV, and /metrics, each asked `rounds` times of a reader on
+// history.db as the page server asks it; p50 and p99 in milliseconds. Also
+// the time the start-up takes to open it, and the recorder's check of the
+// whole file.
+//
+//   bench_history_answers <history.db> <last local day YYYY-MM-DD> [rounds]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "history/calendar.h"
+#include "history/history_store.h"
+#include "history/site.h"
+
+using namespace nembra;
+using Steady = std::chrono::steady_clock;
+
+namespace {
+
+double millisecondsSince(Steady::time_point start) {
+    return std::chrono::duration<double, std::milli>(Steady::now() - start).count();
+}
+
+void report(const char* what, std::vector<double> times, std::size_t bytes) {
+    std::sort(times.begin(), times.end());
+    const auto at = [&](double q) { return times[std::min(times.size() - 1, std::size_t(q * times.size()))]; };
+    std::printf("%-22s p50 %7.2f ms  p99 %7.2f ms  max %7.2f ms  %8zu bytes\n", what, at(0.5), at(0.99),
+                times.back(), bytes);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s <history.db> <last day> [rounds]\n", argv[0]);
+        return 2;
+    }
+    const auto last = parseIsoDate(argv[2]);
+    const int rounds = argc > 3 ? std::atoi(argv[3]) : 200;
+    if (!last || rounds < 1) return 2;
+    {
+        const auto opening = Steady::now();
+        HistoryWriter writer(argv[1], [](const std::string&) {});
+        std::printf("%-22s %7.2f ms\n", "open (start-up)", millisecondsSince(opening));
+        const auto checking = Steady::now();
+        writer.checkFile();
+        std::printf("%-22s %7.2f ms\n", "check (the recorder)", millisecondsSince(checking));
+    }
+
+    HistoryReader reader(argv[1]);
+    LiveState live;
+    PublishCounters publishing;
+    const std::int64_t now = utcAtLocal(*last, 21, 30);
+    const SiteContext context{reader, live, publishing, now};
+    const std::string month = "GET /history.csv?from=" + isoDate(addDays(*last, -30)) + "&to=" + isoDate(*last) +
+                              " HTTP/1.0\r\n\r\n";
+    const struct {
+        const char* name;
+        std::string request;
+    } cases[] = {{"page /", "GET / HTTP/1.0\r\n\r\n"}, {"CSV of a month", month}, {"/metrics", "GET /metrics HTTP/1.0\r\n\r\n"}};
+    for (const auto& c : cases) {
+        std::vector<double> times;
+        std::size_t bytes = 0;
+        for (int i = 0; i < rounds; ++i) {
+            const auto start = Steady::now();
+            bytes = historyAnswer(c.request, context).size();
+            times.push_back(millisecondsSince(start));
+        }
+        report(c.name, times, bytes);
+    }
+    return 0;
+}

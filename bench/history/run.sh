@@ -1,0 +1,14 @@
+#!/bin/sh
+# The history on a year of minute rows: its answers, the cost of recording
+# and the size of history.db (answers.cpp, recording.cpp), /metrics against
+# nginx (metrics.py).
+set -eu
+BUILD=${1:-build}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/year" "$work/recorded"
+export TZ=Europe/Kyiv
+echo "one year of minute rows: $("$BUILD/nembra-history-fill" "$work/year/history.db" 365 2024-12-31) (rows, bytes)"
+"$BUILD/bench_history_answers" "$work/year/history.db" 2024-12-31 200
+"$BUILD/bench_history_recording" "$work/recorded" 30
+/usr/bin/python3 "$(dirname "$0")/metrics.py" "$BUILD"
