@@ -1,9 +1,9 @@
 # The Debian package (make deb): where Debian puts each file, and CPack's
 # settings for a .deb with its library dependencies found by dpkg-shlibdeps.
 set(doc share/doc/nembra)
-install(CODE "execute_process(COMMAND \${CMAKE_COMMAND} -E create_symlink ../lib/nembra/nembra
-                              \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/nembra\")")
 install(DIRECTORY DESTINATION bin)
+install(CODE "execute_process(COMMAND \${CMAKE_COMMAND} -E create_symlink ../lib/nembra/nembra
+                              \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/nembra\" COMMAND_ERROR_IS_FATAL ANY)")
 install(FILES ${CMAKE_BINARY_DIR}/packaging/nembra.service DESTINATION lib/systemd/system)
 install(FILES systemd/nembra.sysusers DESTINATION lib/sysusers.d RENAME nembra.conf)
 install(FILES udev/70-nembra.rules DESTINATION lib/udev/rules.d)
@@ -31,7 +31,7 @@ install(FILES debian/copyright DESTINATION ${doc})
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME nembra)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "nembra developers <nembra@localhost>")
+set(CPACK_PACKAGE_CONTACT "nembra developers <nembra@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "weather station for a USB HID thermometer")
 set(CPACK_PACKAGE_DESCRIPTION "nembra shows the outdoor temperature of a USB HID thermometer in the
 notification area or runs as a service, serves a thermometer page and a camera
