@@ -3,11 +3,12 @@ nembra-mqtt.so beside it) against Debian's mosquitto on loopback, observed
 with a paho client.
 
 Discovery   the config messages, their ids and topics, the retained state,
-            Home Assistant's "online"; the default base topic.
+            Home Assistant's "online".
+DefaultTopic  the station's own name as the base topic.
 Switching   readings and the outputs switched through the command topics,
             as the camera page's form would; bad payloads.
-BrokerFaults  broker killed and restarted, down at start, wrong password,
-            TLS refused, the station killed.
+BrokerFaults  no module or a bad setting, broker killed and restarted, down
+            at start, wrong password, TLS refused, the station's end.
 StalledBroker  a broker that accepts and never answers, and one stopped in
             the middle of a session: the tick, the release pulse, the tray
             text and SIGTERM go on as if nothing happened (measured as in
@@ -290,7 +291,8 @@ class BrokerFaults(unittest.TestCase):
                 wrong.start()
                 right.start()
                 self.wait_online(watcher, topic="right")
-                cmdline = open(f"/proc/{wrong.proc.pid}/cmdline", "rb").read()
+                with open(f"/proc/{wrong.proc.pid}/cmdline", "rb") as f:
+                    cmdline = f.read()
                 time.sleep(RETRIES_SEEN)
                 self.assertEqual(wrong.stop(), 0)
                 self.assertEqual(right.stop(), 0)
