@@ -28,8 +28,8 @@ double millisecondsSince(Steady::time_point start) {
 void report(const char* what, std::vector<double> times, std::size_t bytes) {
     std::sort(times.begin(), times.end());
     const auto at = [&](double q) { return times[std::min(times.size() - 1, std::size_t(q * times.size()))]; };
-    std::printf("%-22s p50 %7.2f ms  p99 %7.2f ms  max %7.2f ms  %8zu bytes\n", what, at(0.5), at(0.99),
-                times.back(), bytes);
+    std::printf("%-22s p50 %7.2f ms  p99 %7.2f ms  max %7.2f ms  %8zu bytes\n", what, at(0.5), at(0.99), times.back(),
+                bytes);
 }
 
 }  // namespace
@@ -56,12 +56,13 @@ int main(int argc, char** argv) {
     PublishCounters publishing;
     const std::int64_t now = utcAtLocal(*last, 21, 30);
     const SiteContext context{reader, live, publishing, now};
-    const std::string month = "GET /history.csv?from=" + isoDate(addDays(*last, -30)) + "&to=" + isoDate(*last) +
-                              " HTTP/1.0\r\n\r\n";
+    const std::string month =
+        "GET /history.csv?from=" + isoDate(addDays(*last, -30)) + "&to=" + isoDate(*last) + " HTTP/1.0\r\n\r\n";
     const struct {
         const char* name;
         std::string request;
-    } cases[] = {{"page /", "GET / HTTP/1.0\r\n\r\n"}, {"CSV of a month", month}, {"/metrics", "GET /metrics HTTP/1.0\r\n\r\n"}};
+    } cases[] = {
+        {"page /", "GET / HTTP/1.0\r\n\r\n"}, {"CSV of a month", month}, {"/metrics", "GET /metrics HTTP/1.0\r\n\r\n"}};
     for (const auto& c : cases) {
         std::vector<double> times;
         std::size_t bytes = 0;

@@ -92,7 +92,8 @@ int main(int argc, char** argv) {
     MovableClock clock;
     double wakeUp = 0, tickCheck = 0;
     {
-        Recorder idle(clock, 3650, [](const WriteBatch&) {}, [](const std::string&) {});
+        Recorder idle(
+            clock, 3650, [](const WriteBatch&) {}, [](const std::string&) {});
         std::this_thread::sleep_for(std::chrono::milliseconds(300));  // its start: the zone loaded, the upkeep done
         const double processBefore = cpuMicroseconds(CLOCK_PROCESS_CPUTIME_ID);
         const double mainBefore = cpuMicroseconds(CLOCK_THREAD_CPUTIME_ID);
@@ -111,9 +112,10 @@ int main(int argc, char** argv) {
     const double idlePerMinute = wakeUp + tickCheck;
     const double perMinute = (readingsCpu + writeCpu) / minutes + idlePerMinute;
     std::printf("days %d, minutes %ld, transactions %ld\n", days, minutes, writes);
-    std::printf("CPU per minute: readings %.1f us (60 a minute), write %.1f us, the thread's wake-up %.1f us, "
-                "the tick's checks %.1f us; total %.3f ms (goal <= 1 ms)\n",
-                readingsCpu / minutes, writeCpu / minutes, wakeUp, tickCheck, perMinute / 1000);
+    std::printf(
+        "CPU per minute: readings %.1f us (60 a minute), write %.1f us, the thread's wake-up %.1f us, "
+        "the tick's checks %.1f us; total %.3f ms (goal <= 1 ms)\n",
+        readingsCpu / minutes, writeCpu / minutes, wakeUp, tickCheck, perMinute / 1000);
     std::printf("history.db %lld bytes for %d days (%lld with its log while open): %.2f MB a year (goal <= 15 MB)\n",
                 static_cast<long long>(bytes), days, static_cast<long long>(withLog), bytes * 365.0 / days / 1e6);
     return 0;

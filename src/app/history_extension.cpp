@@ -35,6 +35,8 @@ public:
                     std::rethrow_exception(error);
                 } catch (const std::exception& e) {
                     tell(std::string("history page: ") + e.what());
+                } catch (...) {
+                    tell("history page: unknown error");
                 }
             },
             limits);
@@ -88,7 +90,8 @@ void Station::startHistory() {
     if (const auto port = historyPort(settings)) {
         // Checked when the other two pages opened.
         const auto bind = bindAddress(settings.value("WEB-Server Bind"));
-        extension->openPage(*port, bind ? QHostAddress(QString::fromStdString(*bind)) : QHostAddress(QHostAddress::AnyIPv4),
+        extension->openPage(*port,
+                            bind ? QHostAddress(QString::fromStdString(*bind)) : QHostAddress(QHostAddress::AnyIPv4),
                             options_.limits);
     }
     extensions_.push_back(std::move(extension));

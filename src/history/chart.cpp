@@ -88,8 +88,7 @@ std::string labelMarkup(const Scale& scale, const std::vector<std::pair<std::int
 }
 
 // The runs of points one bucket apart.
-std::vector<std::pair<std::size_t, std::size_t>> segments(const std::vector<ChartPoint>& points,
-                                                          std::int64_t bucket) {
+std::vector<std::pair<std::size_t, std::size_t>> segments(const std::vector<ChartPoint>& points, std::int64_t bucket) {
     std::vector<std::pair<std::size_t, std::size_t>> runs;
     std::size_t start = 0;
     for (std::size_t i = 1; i <= points.size(); ++i) {
@@ -116,7 +115,8 @@ std::string seriesMarkup(const Scale& scale, const std::vector<ChartPoint>& poin
         }
         for (std::size_t i = first; i < end; ++i)
             appendPoint(band, i == first ? 'M' : 'L', scale.x(points[i].t + half), scale.y(points[i].hi));
-        for (std::size_t i = end; i-- > first;) appendPoint(band, 'L', scale.x(points[i].t + half), scale.y(points[i].lo));
+        for (std::size_t i = end; i-- > first;)
+            appendPoint(band, 'L', scale.x(points[i].t + half), scale.y(points[i].lo));
         band += 'Z';
         for (std::size_t i = first; i < end; ++i)
             appendPoint(line, i == first ? 'M' : 'L', scale.x(points[i].t + half), scale.y(points[i].mean));

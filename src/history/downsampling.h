@@ -13,8 +13,8 @@ enum class Resolution { minute, hour };
 
 struct SeriesPlan {
     Resolution source = Resolution::minute;
-    std::int64_t from = 0;    // UTC seconds, aligned to the source's rows
-    std::int64_t to = 0;      // end, exclusive
+    std::int64_t from = 0;     // UTC seconds, aligned to the source's rows
+    std::int64_t to = 0;       // end, exclusive
     std::int64_t bucket = 60;  // seconds, a whole number of source rows
 };
 

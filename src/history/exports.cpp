@@ -1,8 +1,8 @@
 #include "history/exports.h"
 
 #include <charconv>
-#include <string_view>
 #include <optional>
+#include <string_view>
 
 #include "core/cp1251.h"
 #include "history/markup.h"
@@ -92,8 +92,9 @@ std::string daysCsv(const std::vector<DayRow>& rows) {
         const auto level = forecastLevelOf(row);
         const char* verdict = verdictText(row);
         out += isoDate(row.day) + ',' + csvNumber(row.lo) + ',' + csvNumber(row.hi) + ',' + csvNumber(row.t13) + ',' +
-               csvNumber(row.t21) + ',' + csvText(forecastTextOf(row)) + ',' + (level ? (forecastsFrost(*level) ? "1" : "0") : "") +
-               ',' + csvNumber(row.nightLo) + ',' + (verdict ? verdict : "") + "\r\n";
+               csvNumber(row.t21) + ',' + csvText(forecastTextOf(row)) + ',' +
+               (level ? (forecastsFrost(*level) ? "1" : "0") : "") + ',' + csvNumber(row.nightLo) + ',' +
+               (verdict ? verdict : "") + "\r\n";
     }
     return out;
 }
@@ -105,12 +106,13 @@ std::string daysJson(const Date& from, const Date& to, const std::vector<DayRow>
         const std::string forecast = forecastTextOf(row);
         const char* verdict = verdictText(row);
         if (out.back() != '[') out += ',';
-        out += "{\"date\":\"" + isoDate(row.day) + "\",\"min\":" + jsonNumber(row.lo) + ",\"max\":" +
-               jsonNumber(row.hi) + ",\"t13\":" + jsonNumber(row.t13) + ",\"t21\":" + jsonNumber(row.t21) +
+        out += "{\"date\":\"" + isoDate(row.day) + "\",\"min\":" + jsonNumber(row.lo) +
+               ",\"max\":" + jsonNumber(row.hi) + ",\"t13\":" + jsonNumber(row.t13) +
+               ",\"t21\":" + jsonNumber(row.t21) +
                ",\"forecast\":" + (forecast.empty() ? std::string("null") : jsonString(forecast)) +
                ",\"frost_forecast\":" + (level ? (forecastsFrost(*level) ? "true" : "false") : "null") +
-               ",\"night_min\":" + jsonNumber(row.nightLo) + ",\"verdict\":" +
-               (verdict ? "\"" + std::string(verdict) + "\"" : std::string("null")) + "}";
+               ",\"night_min\":" + jsonNumber(row.nightLo) +
+               ",\"verdict\":" + (verdict ? "\"" + std::string(verdict) + "\"" : std::string("null")) + "}";
     }
     return out + "]}";
 }

@@ -47,8 +47,8 @@ bool hasDatabaseHeader(const std::filesystem::path& file) {
     char header[16] = {};
     const std::size_t n = std::fread(header, 1, sizeof header, f);
     std::fclose(f);
-    return n == 0 || (n == sizeof header && std::string_view(header, sizeof header) ==
-                                                std::string_view("SQLite format 3\0", 16));
+    return n == 0 ||
+           (n == sizeof header && std::string_view(header, sizeof header) == std::string_view("SQLite format 3\0", 16));
 }
 
 std::filesystem::path withSuffix(const std::filesystem::path& file, const std::string& suffix) {
@@ -132,15 +132,22 @@ HistoryWriter::HistoryWriter(const std::filesystem::path& file, Warning warn) : 
 void HistoryWriter::startAnew(const std::string& why) {
     connection_.reset();  // a file with a sound header keeps what its log held: closing checkpoints it
     const auto aside = moveAside(file_);
-    warn_(file_.string() + " is damaged (" + why + "); kept as " + aside.filename().string() +
+    // SQLite's check lists one problem a line: the first says enough.
+    warn_(file_.string() + " is damaged (" + why.substr(0, why.find('\n')) + "); kept as " + aside.filename().string() +
           ", a new one is started");
     connection_ = std::make_unique<Connection>(file_);
+}
+
+HistoryWriter::Connection& HistoryWriter::connection() {
+    // None after a damaged file that could not be replaced: try again.
+    if (!connection_) connection_ = std::make_unique<Connection>(file_);
+    return *connection_;
 }
 
 void HistoryWriter::checkFile() {
     std::string check;
     try {
-        check = connection_->db.text("PRAGMA quick_check");
+        check = connection().db.text("PRAGMA quick_check");
     } catch (const SqliteFailure& failure) {
         if (!failure.damagedFile()) throw;
         check = failure.what();
@@ -151,7 +158,7 @@ void HistoryWriter::checkFile() {
 HistoryWriter::~HistoryWriter() = default;
 
 void HistoryWriter::write(const WriteBatch& batch) {
-    Database& db = connection_->db;
+    Database& db = connection().db;
     db.exec("BEGIN IMMEDIATE");
     try {
         for (const MinuteRow& row : batch.minutes) writeMinute(row);

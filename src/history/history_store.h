@@ -44,6 +44,7 @@ public:
 
 private:
     struct Connection;
+    Connection& connection();
     void startAnew(const std::string& why);
     void writeMinute(const MinuteRow& row);
     void writeCapture(const Capture& capture);

@@ -19,9 +19,7 @@ struct MinuteRow {
     bool operator==(const MinuteRow&) const = default;
 };
 
-inline std::int64_t minuteStart(std::int64_t utcSeconds) {
-    return utcSeconds - ((utcSeconds % 60) + 60) % 60;
-}
+inline std::int64_t minuteStart(std::int64_t utcSeconds) { return utcSeconds - ((utcSeconds % 60) + 60) % 60; }
 
 // Not thread-safe: the owner locks.
 class MinuteAggregator {

@@ -73,10 +73,11 @@ std::string daysSection(const PageData& data) {
     if (rate.nights == 0) {
         out += "<p class=\"muted\">Ещё нет ночи, для которой есть и прогноз в 21:00, и наблюдение.</p>";
     } else {
+        // "из 1 ночи", "из 21 ночи", but "из 2 ночей", "из 11 ночей".
+        const bool one = rate.nights % 10 == 1 && rate.nights % 100 != 11;
         out += "<p>Прогноз заморозков оправдался в " + std::to_string(rate.hits) + " из " +
-               std::to_string(rate.nights) + " ночей (" + std::to_string((rate.hits * 200 + rate.nights) /
-                                                                         (2 * rate.nights)) +
-               " %) за всё хранимое время.</p>";
+               std::to_string(rate.nights) + (one ? " ночи (" : " ночей (") +
+               std::to_string((rate.hits * 200 + rate.nights) / (2 * rate.nights)) + " %) за всё хранимое время.</p>";
     }
     return out + "</section>";
 }
@@ -86,8 +87,9 @@ std::string exportLinks(const PageData& data) {
     const std::string week = "from=" + isoDate(addDays(today, -6)) + "&amp;to=" + isoDate(today);
     const std::string year = "from=" + isoDate(addDays(today, -365)) + "&amp;to=" + isoDate(today);
     return "<footer><h2>Данные</h2><p>Минуты за неделю: <a href=\"/history.csv?" + week +
-           "\">CSV</a>, <a href=\"/history.json?" + week + "\">JSON</a>. По дням за год: <a href=\"/history.csv?daily=1&amp;" +
-           year + "\">CSV</a>, <a href=\"/history.json?daily=1&amp;" + year +
+           "\">CSV</a>, <a href=\"/history.json?" + week +
+           "\">JSON</a>. По дням за год: <a href=\"/history.csv?daily=1&amp;" + year +
+           "\">CSV</a>, <a href=\"/history.json?daily=1&amp;" + year +
            "\">JSON</a>. <a href=\"/metrics\">Метрики</a>.</p></footer>";
 }
 

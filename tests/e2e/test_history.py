@@ -147,7 +147,7 @@ class RecordedDay(unittest.TestCase):
         _, csv = get(self.station.history, "/history.csv?daily=1&from=2024-03-30&to=2024-03-30")
         self.assertEqual(csv.decode().split("\r\n")[1], "2024-03-30,-3,9,7,1,\"заморозки весьма вероятны...\",1,-4,hit")
         _, page = get(self.station.history, "/")
-        self.assertIn("оправдался в 1 из 1 ночей (100 %)".encode(), page)
+        self.assertIn("оправдался в 1 из 1 ночи (100 %)".encode(), page)
 
     def test_metrics_parse_and_say_what_the_station_holds(self):
         head, text = get(self.station.history, "/metrics")
@@ -274,18 +274,34 @@ class Faults(unittest.TestCase):
     def assertPagesAsWithoutHistory(self, station):
         self.assertEqual(self.both_pages(station), self.pages)
 
+    @staticmethod
+    def read_only(folder):
+        """The folder read-only for root too (a read-only bind mount); False
+        where nothing can be mounted."""
+        mounted = subprocess.run(["mount", "--bind", folder, folder], capture_output=True).returncode == 0
+        return mounted and subprocess.run(["mount", "-o", "remount,bind,ro", folder],
+                                          capture_output=True).returncode == 0
+
     def test_a_history_db_that_cannot_be_opened(self):
-        # Root writes into a read-only folder: a folder in the file's place is what stops it here.
-        with HistoryStation(self.clock, ports()) as station:
-            os.mkdir(os.path.join(station.folder, "history.db"))
-            station.start().wait_ready()
-            self.assertPagesAsWithoutHistory(station)
-            told = station.lines_starting("nembra: running without the history: ")
-            self.assertEqual(len(told), 1, station.errors)
-            self.assertIn("history.db", told[0])
-            with self.assertRaises(ConnectionRefusedError):
-                fetch(station.history)
-            self.assertEqual(station.stop(), 0)
+        def folder_in_its_place(folder):
+            os.mkdir(os.path.join(folder, "history.db"))
+            return True
+
+        for name, make_fault in (("a folder in its place", folder_in_its_place), ("a read-only folder", self.read_only)):
+            with self.subTest(name), HistoryStation(self.clock, ports()) as station:
+                if not make_fault(station.folder):
+                    self.skipTest("no bind mount here")
+                self.addCleanup(subprocess.run, ["umount", station.folder], capture_output=True)
+                station.start().wait_ready()
+                self.assertPagesAsWithoutHistory(station)
+                told = station.lines_starting("nembra: running without the history: ")
+                self.assertEqual(len(told), 1, station.errors)
+                self.assertIn("history.db", told[0])
+                with self.assertRaises(ConnectionRefusedError):
+                    fetch(station.history)
+                self.assertEqual(station.stop(), 0)
+                self.assertFalse(os.path.isfile(os.path.join(station.folder, "history.db")))
+                subprocess.run(["umount", station.folder], capture_output=True)  # before the folder goes
 
     def test_a_damaged_history_db_is_moved_aside_and_a_new_one_started(self):
         garbage = bytes(random.Random(7).randrange(256) for _ in range(40000))

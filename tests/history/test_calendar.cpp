@@ -30,9 +30,9 @@ TEST_F(CalendarTest, DayNumbersAndDateKeysRoundTrip) {
 TEST_F(CalendarTest, OnlyRealDatesInExactlyTheIsoFormParse) {
     EXPECT_EQ(parseIsoDate("2024-02-29"), (Date{2024, 2, 29}));
     EXPECT_EQ(parseIsoDate("1970-01-01"), (Date{1970, 1, 1}));
-    for (const char* bad : {"2023-02-29", "2024-02-30", "2024-04-31", "2024-13-01", "2024-00-10", "2024-01-00",
-                            "2024-1-01", "2024-01-1", "20240101", "2024/01/01", "2024-01-01 ", "1969-12-31",
-                            "+024-01-01", "2024-0a-01", ""})
+    for (const char* bad :
+         {"2023-02-29", "2024-02-30", "2024-04-31", "2024-13-01", "2024-00-10", "2024-01-00", "2024-1-01", "2024-01-1",
+          "20240101", "2024/01/01", "2024-01-01 ", "1969-12-31", "+024-01-01", "2024-0a-01", ""})
         EXPECT_FALSE(parseIsoDate(bad)) << bad;
 }
 

@@ -54,9 +54,9 @@ TEST_F(ChartTest, AGapSplitsTheLineAndALonePointIsADot) {
     const auto [from, to] = spanWindow(ChartSpan::day, now);
     const ChartSpec spec{ChartSpan::day, "24 <часа>", planSeries(from, to)};
     const std::int64_t b = spec.plan.bucket, t = spec.plan.from;
-    const std::vector<ChartPoint> points = {{t, -3, 1, -1},          {t + b, -2, 2, 0},        {t + 2 * b, -1, 3, 1},
-                                            {t + 10 * b, 4, 6, 5},   {t + 11 * b, 5, 7, 6},    // after a gap
-                                            {t + 50 * b, -9, 12, 2}};                           // alone
+    const std::vector<ChartPoint> points = {{t, -3, 1, -1},         {t + b, -2, 2, 0},     {t + 2 * b, -1, 3, 1},
+                                            {t + 10 * b, 4, 6, 5},  {t + 11 * b, 5, 7, 6},  // after a gap
+                                            {t + 50 * b, -9, 12, 2}};                       // alone
     const std::string svg = svgChart(spec, points);
     const std::smatch line = [&] {
         std::smatch m;
@@ -87,7 +87,8 @@ TEST_F(ChartTest, TimeLabelsAreLocalAcrossAClockChange) {
     const std::int64_t morning = now + 12 * 3600;
     std::vector<std::string> texts;
     for (const auto& [t, text] : timeLabels(ChartSpan::day, morning - 86400, morning)) texts.push_back(text);
-    EXPECT_EQ(texts, (std::vector<std::string>{"09:00", "12:00", "15:00", "18:00", "21:00", "00:00", "06:00", "09:00"}));
+    EXPECT_EQ(texts,
+              (std::vector<std::string>{"09:00", "12:00", "15:00", "18:00", "21:00", "00:00", "06:00", "09:00"}));
     std::vector<std::string> months;
     for (const auto& [t, text] : timeLabels(ChartSpan::year, now - 365 * 86400, now)) months.push_back(text);
     ASSERT_EQ(months.size(), 12u);

@@ -42,8 +42,8 @@ TEST_F(DaysTest, CapturesFollowTheMinuteTheStationOverwritesItsValueIn) {
 }
 
 TEST_F(DaysTest, ForecastLevelsFollowTheStationsTextsAndFrostStartsAtProbable) {
-    const std::string_view texts[] = {"заморозков не будет..."_cp,     "заморозки маловероятны..."_cp,
-                                      "заморозки вероятны..."_cp,      "заморозки возможны..."_cp,
+    const std::string_view texts[] = {"заморозков не будет..."_cp,       "заморозки маловероятны..."_cp,
+                                      "заморозки вероятны..."_cp,        "заморозки возможны..."_cp,
                                       "заморозки весьма вероятны..."_cp, "заморозки будут..."_cp};
     for (std::int32_t t13 = -10; t13 <= 25; ++t13)
         for (std::int32_t t21 = -10; t21 <= 25; ++t21) {

@@ -49,7 +49,9 @@ TEST_F(HistoryStoreTest, DayRowsAndTheNightFollowTheLocalCalendarThroughA25HourD
     // 26.10, which ends at 09:00) and -6 at 09:00 (after it).
     const std::int64_t inNight = utcAtLocal(day, 8, 30), afterNight = utcAtLocal(day, 9);
     WriteBatch batch;
-    batch.minutes = minutesOver(first, end, [&](std::int64_t t) { return t == inNight ? -4 : t == afterNight ? -6 : 5; });
+    batch.minutes = minutesOver(first, end, [&](std::int64_t t) {
+        return t == inNight ? -4 : t == afterNight ? -6 : 5;
+    });
     batch.captures = {{addDays(day, -1), 13, 9, 0}, {addDays(day, -1), 21, 2, 9}};
     batch.closeNights = true;
     batch.now = end;

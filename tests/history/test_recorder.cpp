@@ -68,8 +68,9 @@ protected:
 TEST_F(RecorderTest, AMinuteIsWrittenOnceOverAndTheOpenOneAtTheEnd) {
     BatchLog log;
     {
-        Recorder recorder(clock, 3650, [&](const WriteBatch& b) { log.write(b); },
-                          [&](const std::string& line) { warnings.push_back(line); });
+        Recorder recorder(
+            clock, 3650, [&](const WriteBatch& b) { log.write(b); },
+            [&](const std::string& line) { warnings.push_back(line); });
         recorder.addReading(-3);
         recorder.addReading(4);
         std::this_thread::sleep_for(1500ms);
@@ -86,8 +87,9 @@ TEST_F(RecorderTest, AMinuteIsWrittenOnceOverAndTheOpenOneAtTheEnd) {
 TEST_F(RecorderTest, AFailingStoreIsToldOnceAndItsMinutesComeLater) {
     BatchLog log(3);
     {
-        Recorder recorder(clock, 3650, [&](const WriteBatch& b) { log.write(b); },
-                          [&](const std::string& line) { warnings.push_back(line); });
+        Recorder recorder(
+            clock, 3650, [&](const WriteBatch& b) { log.write(b); },
+            [&](const std::string& line) { warnings.push_back(line); });
         // The start's upkeep fails, then the batches of the next two minutes.
         const auto failuresDownTo = [&](int left) {
             for (int i = 0; i < 100 && log.failuresLeft() > left; ++i) std::this_thread::sleep_for(50ms);

@@ -19,7 +19,8 @@ protected:
 
 TEST_F(RecordingTest, EveryReadingCountsInItsMinuteAndTheOpenMinuteWaits) {
     MinuteAggregator minutes;
-    for (auto [second, celsius] : {std::pair{1, -2}, {20, 5}, {59, 1}, {60, 3}, {61, 3}}) minutes.add(t0 + second, celsius);
+    for (auto [second, celsius] : {std::pair{1, -2}, {20, 5}, {59, 1}, {60, 3}, {61, 3}})
+        minutes.add(t0 + second, celsius);
     EXPECT_EQ(minutes.takeCompleted(t0 + 61), (std::vector<MinuteRow>{{t0, -2, 5, 1, 3}}));
     EXPECT_TRUE(minutes.takeCompleted(t0 + 119).empty());
     // A reading late for its minute (the clock went back) is counted there,

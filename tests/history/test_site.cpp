@@ -53,14 +53,12 @@ protected:
         live.channels.chanS = {0, 0, 1, 0, 0, 0, 0, 1};
         live.channels.chanU = {0, 0, 1, 0, 0, 0, 0, 0};
         // 13:00 10°, 21:00 2°: "frost possible".
-        source.dayRows = {day({2024, 3, 27}, -5, 8, 10, 2, -1),   // hit
-                          day({2024, 3, 28}, -1, 9, 10, 2, 3),    // miss
+        source.dayRows = {day({2024, 3, 27}, -5, 8, 10, 2, -1),  // hit
+                          day({2024, 3, 28}, -1, 9, 10, 2, 3),   // miss
                           day({2024, 3, 30}, 0, 11, 10, 2, std::nullopt)};
     }
 
-    std::string answer(const std::string& request) {
-        return historyAnswer(request, {source, live, publishing, now});
-    }
+    std::string answer(const std::string& request) { return historyAnswer(request, {source, live, publishing, now}); }
 
     static std::string body(const std::string& answer) { return answer.substr(answer.find("\r\n\r\n") + 4); }
 
@@ -77,15 +75,13 @@ TEST_F(SiteTest, ThePageIsSelfContainedHtmlWithFourChartsTheTableAndTheHitRate) 
     ASSERT_EQ(page.rfind(head, 0), 0u);
     const std::string html = body(page);
     EXPECT_EQ(html.rfind("<!DOCTYPE html>", 0), 0u);
-    EXPECT_NE(html.find("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"),
-              std::string::npos);
-    EXPECT_FALSE(std::regex_search(html, std::regex("<script|src=|href=\"(https?:)?//|@import|url\\(",
-                                                    std::regex::icase)));
+    EXPECT_NE(html.find("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"), std::string::npos);
+    EXPECT_FALSE(
+        std::regex_search(html, std::regex("<script|src=|href=\"(https?:)?//|@import|url\\(", std::regex::icase)));
     ASSERT_EQ(source.plans.size(), 4u);
     for (const SeriesPlan& plan : source.plans) EXPECT_LE((plan.to - plan.from) / plan.bucket, kMaxChartPoints);
     EXPECT_EQ(source.plans.back().to - source.plans.back().from, 365 * 86400 + (now % 3600));
-    EXPECT_NE(html.find("<h1>-2 °C</h1><p>датчик активен · Varkel активен · 30.03.2024 20:59</p>"),
-              std::string::npos);
+    EXPECT_NE(html.find("<h1>-2 °C</h1><p>датчик активен · Varkel активен · 30.03.2024 20:59</p>"), std::string::npos);
     // Newest day first; no row for a day without data.
     const std::regex rows("<tr><td>(\\d\\d\\.\\d\\d)</td>.*?</tr>");
     std::vector<std::string> days;
@@ -103,25 +99,29 @@ TEST_F(SiteTest, MinuteExportsCoverTheLocalDaysAskedEvenWithAClockChange) {
     // Local midnight +02:00 to the next local midnight +03:00: 23 hours.
     ASSERT_EQ(source.minuteSpans.back(), (std::pair<std::int64_t, std::int64_t>{1711836000, 1711918800}));
     EXPECT_NE(csv.find("Content-Type: text/csv; charset=utf-8\r\n"), std::string::npos);
-    EXPECT_EQ(body(csv), "time,min,max,last,count\r\n"
-                         "2024-03-31T00:00:00+02:00,-1,2,0,12\r\n"
-                         "2024-03-31T04:00:00+03:00,-3,-3,-3,1\r\n");
+    EXPECT_EQ(body(csv),
+              "time,min,max,last,count\r\n"
+              "2024-03-31T00:00:00+02:00,-1,2,0,12\r\n"
+              "2024-03-31T04:00:00+03:00,-3,-3,-3,1\r\n");
     const std::string json = answer("GET /history.json?from=2024-03-31&to=2024-03-31 HTTP/1.0\r\n\r\n");
     EXPECT_NE(json.find("Content-Type: application/json\r\n"), std::string::npos);
-    EXPECT_EQ(body(json), "{\"from\":\"2024-03-31\",\"to\":\"2024-03-31\",\"minutes\":["
-                          "{\"time\":\"2024-03-31T00:00:00+02:00\",\"min\":-1,\"max\":2,\"last\":0,\"count\":12},"
-                          "{\"time\":\"2024-03-31T04:00:00+03:00\",\"min\":-3,\"max\":-3,\"last\":-3,\"count\":1}]}");
+    EXPECT_EQ(body(json),
+              "{\"from\":\"2024-03-31\",\"to\":\"2024-03-31\",\"minutes\":["
+              "{\"time\":\"2024-03-31T00:00:00+02:00\",\"min\":-1,\"max\":2,\"last\":0,\"count\":12},"
+              "{\"time\":\"2024-03-31T04:00:00+03:00\",\"min\":-3,\"max\":-3,\"last\":-3,\"count\":1}]}");
 }
 
 TEST_F(SiteTest, DayExportsGiveTheForecastItsNightAndTheVerdict) {
     const std::string csv = body(answer("GET /history.csv?daily=1&from=2024-03-28&to=2024-03-30 HTTP/1.0\r\n\r\n"));
-    EXPECT_EQ(csv, "date,min,max,t13,t21,forecast,frost_forecast,night_min,verdict\r\n"
-                   "2024-03-28,-1,9,10,2,\"заморозки возможны...\",1,3,miss\r\n"
-                   "2024-03-30,0,11,10,2,\"заморозки возможны...\",1,,\r\n");
+    EXPECT_EQ(csv,
+              "date,min,max,t13,t21,forecast,frost_forecast,night_min,verdict\r\n"
+              "2024-03-28,-1,9,10,2,\"заморозки возможны...\",1,3,miss\r\n"
+              "2024-03-30,0,11,10,2,\"заморозки возможны...\",1,,\r\n");
     const std::string json = body(answer("GET /history.json?daily=1&from=2024-03-27&to=2024-03-27 HTTP/1.0\r\n\r\n"));
-    EXPECT_EQ(json, "{\"from\":\"2024-03-27\",\"to\":\"2024-03-27\",\"days\":[{\"date\":\"2024-03-27\",\"min\":-5,"
-                    "\"max\":8,\"t13\":10,\"t21\":2,\"forecast\":\"заморозки возможны...\",\"frost_forecast\":true,"
-                    "\"night_min\":-1,\"verdict\":\"hit\"}]}");
+    EXPECT_EQ(json,
+              "{\"from\":\"2024-03-27\",\"to\":\"2024-03-27\",\"days\":[{\"date\":\"2024-03-27\",\"min\":-5,"
+              "\"max\":8,\"t13\":10,\"t21\":2,\"forecast\":\"заморозки возможны...\",\"frost_forecast\":true,"
+              "\"night_min\":-1,\"verdict\":\"hit\"}]}");
 }
 
 TEST_F(SiteTest, MetricsGiveEveryFamilyOnce) {
@@ -130,14 +130,13 @@ TEST_F(SiteTest, MetricsGiveEveryFamilyOnce) {
     const std::string answerText = answer("GET /metrics HTTP/1.0\r\n\r\n");
     EXPECT_NE(answerText.find("Content-Type: text/plain; version=0.0.4; charset=utf-8\r\n"), std::string::npos);
     const std::string text = body(answerText);
-    for (const char* line :
-         {"nembra_temperature_celsius -2\n", "nembra_sensor_present 1\n", "nembra_module_present 1\n",
-          "nembra_output_on{channel=\"2\"} 1\n", "nembra_output_on{channel=\"3\"} 0\n",
-          "nembra_output_on{channel=\"7\"} 1\n", "nembra_output_hold{channel=\"2\"} 1\n",
-          "nembra_output_hold{channel=\"7\"} 0\n",
-          "nembra_publish_rounds_total{target=\"microblog\",result=\"failed\"} 2\n",
-          "nembra_publish_rounds_total{target=\"ftp\",result=\"ok\"} 3\n",
-          "nembra_history_database_bytes 123456\n", "# TYPE nembra_publish_rounds_total counter\n"})
+    for (const char* line : {"nembra_temperature_celsius -2\n", "nembra_sensor_present 1\n",
+                             "nembra_module_present 1\n", "nembra_output_on{channel=\"2\"} 1\n",
+                             "nembra_output_on{channel=\"3\"} 0\n", "nembra_output_on{channel=\"7\"} 1\n",
+                             "nembra_output_hold{channel=\"2\"} 1\n", "nembra_output_hold{channel=\"7\"} 0\n",
+                             "nembra_publish_rounds_total{target=\"microblog\",result=\"failed\"} 2\n",
+                             "nembra_publish_rounds_total{target=\"ftp\",result=\"ok\"} 3\n",
+                             "nembra_history_database_bytes 123456\n", "# TYPE nembra_publish_rounds_total counter\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 7 * 2 + 1 + 1 + 1 + 8 + 8 + 4 + 1);
 }
@@ -161,8 +160,8 @@ TEST_F(SiteTest, ErrorsAreShortPlainAnswersAndHeadHasNoBody) {
         EXPECT_EQ(text.rfind(c.head, 0), 0u) << text;
         EXPECT_EQ(body(text), c.body) << c.request;
         EXPECT_NE(text.find("Content-Length: " + std::to_string(std::string(c.request).starts_with("HEAD")
-                                                                     ? std::string("no such page\n").size()
-                                                                     : std::string(c.body).size())),
+                                                                    ? std::string("no such page\n").size()
+                                                                    : std::string(c.body).size())),
                   std::string::npos);
     }
     source.failing = true;
