@@ -45,8 +45,13 @@ class TestClock:
         os.replace(self.path + ".new", self.path)  # never read half written
 
     def env(self):
-        return {"LD_PRELOAD": FAKETIME, "FAKETIME_TIMESTAMP_FILE": self.path, "FAKETIME_NO_CACHE": "1",
-                "FAKETIME_DONT_FAKE_MONOTONIC": "1", "TZ": "Europe/Kyiv"}
+        env = {"LD_PRELOAD": FAKETIME, "FAKETIME_TIMESTAMP_FILE": self.path, "FAKETIME_NO_CACHE": "1",
+               "FAKETIME_DONT_FAKE_MONOTONIC": "1", "TZ": "Europe/Kyiv"}
+        if os.environ.get("NEMBRA_SANITIZER") == "asan":
+            # libfaketime comes before the sanitizer's runtime, which only
+            # wants to be first to intercept what libfaketime does not.
+            env["ASAN_OPTIONS"] = os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"
+        return env
 
 
 def report_of(celsius):
