@@ -124,7 +124,7 @@ bool ScriptedHidBus::plug(const std::string& name, std::uint16_t vendorId, std::
         auto node = std::make_shared<Node>();
         node->name = name;
         // A fresh path on every plug, as a new device node would get.
-        node->info = {"scripted:" + name + ":" + std::to_string(++plugCount_), vendorId, productId};
+        node->info = {"scripted:" + name + ":" + std::to_string(++plugCount_), vendorId, productId, {}};
         node->product = std::move(product);
         node->serial = std::move(serial);
         node->openable = openable;
