@@ -16,6 +16,7 @@ import threading
 import time
 import unittest
 
+from harness import cpu_seconds, fd_count, rss_mb
 from station import BUILD, ScriptedStation, Station, default_entries, fetch, free_port, wait_for
 
 SCRIPTED = os.path.join(BUILD, "nembra-scripted")
@@ -35,25 +36,6 @@ CPU_RATIO = 0.25           # CPU time against wall time in that window; a spin t
 def whole(page):
     """A whole answer of either page."""
     return page.startswith(b"HTTP/1.0 200 OK\r\n") and page.endswith(b"</body></html>")
-
-
-def rss_mb(pid):
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1]) / 1024
-    raise AssertionError("no VmRSS")
-
-
-def cpu_seconds(pid):
-    """utime + stime of the whole process from /proc/PID/stat."""
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-
-
-def fd_count(pid):
-    return len(os.listdir(f"/proc/{pid}/fd"))
 
 
 def lf_settings(entries):

@@ -15,6 +15,7 @@ import threading
 import time
 import unittest
 
+from harness import fd_count, rss_mb
 from station import Station, default_entries, fetch, free_port
 
 SOAK = bool(os.environ.get("NEMBRA_SOAK"))
@@ -34,18 +35,6 @@ RSS_GROWTH_MB = 16        # resident memory after the load against before it
 RSS_PEAK_MB = 64          # resident memory during the load against before it
 FD_SLACK = 8              # descriptors above idle + cap while connections churn
 RETURN_BOUND = IDLE_LIMIT + 10
-
-
-def fd_count(pid):
-    return len(os.listdir(f"/proc/{pid}/fd"))
-
-
-def rss_mb(pid):
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1]) / 1024
-    raise AssertionError("no VmRSS")
 
 
 def fetch_page(port):

@@ -63,3 +63,27 @@ def wait_for(condition, timeout, interval=0.05):
             return value
         time.sleep(interval)
     return condition()
+
+
+# What the kernel says of a running process.
+
+def rss_mb(pid):
+    """Resident memory in MB, from /proc/PID/status."""
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) / 1024
+    raise AssertionError("no VmRSS")
+
+
+def cpu_seconds(pid):
+    """utime + stime of the whole process, from /proc/PID/stat."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def fd_count(pid):
+    """Open descriptors."""
+    return len(os.listdir(f"/proc/{pid}/fd"))
+
