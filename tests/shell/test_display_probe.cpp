@@ -28,7 +28,9 @@ public:
         address.sun_family = AF_UNIX;
         std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
         EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0) << path;
-        if (listening) EXPECT_EQ(::listen(fd_, 4), 0);
+        if (listening) {
+            EXPECT_EQ(::listen(fd_, 4), 0);
+        }
     }
     ~SocketFile() { ::close(fd_); }
 
