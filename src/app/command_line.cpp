@@ -9,9 +9,10 @@ constexpr const char* kUsage = "usage: nembra [--help | --version]\n";
 constexpr const char* kHelp =
     "nembra: a weather station for a USB HID thermometer, in the notification area or as a service.\n"
     "\n"
-    "It keeps its files (settings.ini, zpt.txt) beside its executable, or in $STATE_DIRECTORY\n"
-    "when that is set, and is configured there, not on the command line. Without a display it\n"
-    "runs headless. SIGTERM or SIGINT ends it in order.\n"
+    "It keeps its files (settings.ini, zpt.txt, history.db) in $STATE_DIRECTORY when that is\n"
+    "set, in ~/.local/state/nembra when installed under /usr, and beside its executable\n"
+    "otherwise, and is configured in settings.ini, not on the command line. Without a display\n"
+    "it runs headless. SIGTERM or SIGINT ends it in order.\n"
     "\n"
     "  --help     this text\n"
     "  --version  the version\n";
