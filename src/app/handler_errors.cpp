@@ -1,9 +1,8 @@
 #include "app/handler_errors.h"
 
-#include <cstdio>
-
 #include "app/fatal_error.h"
 #include "core/cp1251.h"
+#include "core/settings_file.h"
 #include "shell/desktop_shell.h"
 
 namespace nembra {
@@ -20,19 +19,11 @@ std::optional<std::string> ErrorLineThrottle::onFailure(Time now, const std::str
     return line;
 }
 
-namespace {
-
-void toStandardError(const std::string& line) {
-    std::fprintf(stderr, "nembra: %s\n", line.c_str());
-    std::fflush(stderr);
-}
-
-}  // namespace
 
 HandlerErrors::HandlerErrors(DesktopShell* desktop, Now now, Write write)
     : desktop_(desktop),
       now_(now ? std::move(now) : Now([] { return std::chrono::steady_clock::now(); })),
-      write_(write ? std::move(write) : Write(toStandardError)) {}
+      write_(write ? std::move(write) : Write(warnOnStandardError)) {}
 
 void HandlerErrors::report(std::exception_ptr error) {
     const std::string message = handlerErrorMessage(error);  // Windows-1251

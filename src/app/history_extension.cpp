@@ -2,11 +2,11 @@
 // service from nembra-history.so and the page server of its port.
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 
 #include "app/modules.h"
 #include "app/station.h"
+#include "core/settings_file.h"
 #include "history/history_service.h"
 #include "history/history_settings.h"
 #include "web/bind_address.h"
@@ -14,11 +14,6 @@
 namespace nembra {
 
 namespace {
-
-void tell(const std::string& line) {
-    std::fprintf(stderr, "nembra: %s\n", line.c_str());
-    std::fflush(stderr);
-}
 
 // The service with the server of its page; the server closes first.
 class HistoryExtension final : public StationObserver {
@@ -34,22 +29,22 @@ public:
                 try {
                     std::rethrow_exception(error);
                 } catch (const std::exception& e) {
-                    tell(std::string("history page: ") + e.what());
+                    warnOnStandardError(std::string("history page: ") + e.what());
                 } catch (...) {
-                    tell("history page: unknown error");
+                    warnOnStandardError("history page: unknown error");
                 }
             },
             limits);
         try {
             server->open(port, address);
         } catch (const std::exception& e) {
-            tell(std::string("no history page: ") + e.what());
+            warnOnStandardError(std::string("no history page: ") + e.what());
             return;
         }
         server_ = std::move(server);
         char host[256] = "localhost";
         ::gethostname(host, sizeof host - 1);
-        tell("history page http://" + std::string(host) + ":" + std::to_string(port) + "/");
+        warnOnStandardError("history page http://" + std::string(host) + ":" + std::to_string(port) + "/");
     }
 
     void onReading(std::int32_t celsius) override { service_->onReading(celsius); }
@@ -67,14 +62,14 @@ private:
 std::unique_ptr<HistoryService> loadHistory(const StationState& state) {
     const auto module = state.paths.programFolder / kHistoryModuleFile;
     if (!std::filesystem::exists(module)) {
-        tell("running without the history: " + module.string() + " is not installed");
+        warnOnStandardError("running without the history: " + module.string() + " is not installed");
         return nullptr;
     }
     try {
         auto create = reinterpret_cast<CreateHistory>(moduleSymbol(module, kCreateHistorySymbol));
         return std::unique_ptr<HistoryService>(create(state));
     } catch (const std::exception& e) {
-        tell(std::string("running without the history: ") + e.what());
+        warnOnStandardError(std::string("running without the history: ") + e.what());
         return nullptr;
     }
 }

@@ -84,7 +84,8 @@ private:
 // The line SettingsFile::load gives its Warning for a NUL at `offset`.
 std::string nulByteWarning(const std::filesystem::path& path, std::size_t offset);
 
-// Writes "nembra: <line>" to standard error.
+// Writes "nembra: <line>" to standard error and flushes it: the one way the
+// station tells the journal what it does. Any thread.
 void warnOnStandardError(const std::string& line);
 
 }  // namespace nembra

@@ -1,7 +1,6 @@
 #include "history/sqlite_history.h"
 
-#include <cstdio>
-
+#include "core/settings_file.h"
 #include "core/station_state.h"
 #include "history/history_settings.h"
 #include "history/site.h"
@@ -10,10 +9,7 @@ namespace nembra {
 
 namespace {
 
-void sayOnStandardError(const std::string& line) {
-    std::fprintf(stderr, "nembra: history: %s\n", line.c_str());
-    std::fflush(stderr);
-}
+void sayOnStandardError(const std::string& line) { warnOnStandardError("history: " + line); }
 
 }  // namespace
 

@@ -4,11 +4,11 @@
 #include <sys/socket.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <optional>
 
 #include "core/errors.h"
+#include "core/settings_file.h"
 
 namespace nembra {
 
@@ -40,10 +40,7 @@ std::string pendingSocketError(int fd) {
     return {};
 }
 
-void writeLine(const std::string& line) {
-    std::fprintf(stderr, "nembra: MQTT: %s\n", line.c_str());
-    std::fflush(stderr);
-}
+void writeLine(const std::string& line) { warnOnStandardError("MQTT: " + line); }
 
 }  // namespace
 

@@ -1,9 +1,8 @@
 #include "publish/publishing.h"
 
-#include <cstdio>
-
 #include "core/cp1251.h"
 #include "core/errors.h"
+#include "core/settings_file.h"
 #include "core/station_state.h"
 #include "publish/ftp_target.h"
 #include "publish/ftp_upload.h"
@@ -30,9 +29,7 @@ void uploadReport(const StationState& state, const std::string& readingText, con
 namespace {
 
 void tell(const std::optional<std::string>& line) {
-    if (!line) return;
-    std::fprintf(stderr, "nembra: %s\n", line->c_str());
-    std::fflush(stderr);
+    if (line) warnOnStandardError(*line);
 }
 
 std::string errorText(std::exception_ptr error) {
