@@ -253,18 +253,37 @@ void BrokerSession::complainAboutSave(const std::string& line) {
     if (saveFailures_.allow(Clock::now())) writeLine(line);
 }
 
+// "offline" may wait in the library's queue behind messages the broker has
+// not acknowledged yet (right after the announcement, say). A DISCONNECT
+// sent before it would cancel the last will and leave the station "online"
+// for good, so the DISCONNECT goes out only once the broker acknowledged
+// "offline". Otherwise the connection just closes, and the will says it.
 void BrokerSession::leave() {
     if (phase_ != Phase::Connected) return;
     phase_ = Phase::Waiting;  // the end of this connection is no news
-    publish({topics_.availability(), "offline"});
+    const auto deadline = Clock::now() + kGoodbyeLimit;  // a broker that reads nothing gets this long, no more
+    int goodbye = 0;
+    if (client_.publish({topics_.availability(), "offline"}, &goodbye) != 0 || !awaitGoodbye(goodbye, deadline))
+        return;
     client_.disconnect();
-    // The library writes what it can at once; a broker that reads nothing gets this long, no more.
-    const auto deadline = Clock::now() + kGoodbyeLimit;
     while (client_.socket() >= 0 && client_.wantsToWrite() && Clock::now() < deadline) {
         pollfd fd{client_.socket(), POLLOUT, 0};
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (::poll(&fd, 1, static_cast<int>(left.count()) + 1) <= 0 || client_.write() != 0) break;
     }
 }
+
+bool BrokerSession::awaitGoodbye(int messageId, Clock::time_point deadline) {
+    while (lastAcknowledged_ != messageId && client_.socket() >= 0 && Clock::now() < deadline) {
+        pollfd fd{client_.socket(), static_cast<short>(POLLIN | (client_.wantsToWrite() ? POLLOUT : 0)), 0};
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (::poll(&fd, 1, static_cast<int>(left.count()) + 1) <= 0) break;
+        if ((fd.revents & POLLOUT) && client_.write() != 0) break;
+        if ((fd.revents & (POLLIN | POLLERR | POLLHUP)) && client_.read() != 0) break;
+    }
+    return lastAcknowledged_ == messageId;
+}
+
+void BrokerSession::onPublished(int messageId) { lastAcknowledged_ = messageId; }
 
 }  // namespace nembra

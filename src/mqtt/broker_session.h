@@ -52,11 +52,13 @@ private:
     void complain(const std::string& line);
     void complainAboutSave(const std::string& line);
     void leave();
+    bool awaitGoodbye(int messageId, Clock::time_point deadline);
 
     void onConnack(int code) override;
     void onConnectionEnded(int reason) override;
     void onMessage(std::string_view topic, std::string_view payload, bool retained) override;
     void onErrorLog(std::string_view text) override;
+    void onPublished(int messageId) override;
 
     BridgeShared& shared_;
     const Topics topics_;
@@ -75,6 +77,7 @@ private:
     bool announcePending_ = false;  // availability, configs and every state go out again
     std::string attemptError_;  // the library's first error line of this attempt
     std::string lastReport_;
+    int lastAcknowledged_ = 0;  // the id of the message the broker acknowledged last
     SentStates sent_;
     LineLimiter badCommands_{std::chrono::seconds(60)};
     LineLimiter saveFailures_{std::chrono::seconds(60)};

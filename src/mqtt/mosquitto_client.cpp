@@ -22,6 +22,8 @@ void onMessage(mosquitto*, void* userdata, const mosquitto_message* m) {
     eventsOf(userdata).onMessage(m->topic, payload, m->retain);
 }
 
+void onPublish(mosquitto*, void* userdata, int messageId) { eventsOf(userdata).onPublished(messageId); }
+
 void onLog(mosquitto*, void* userdata, int level, const char* text) {
     if (level == MOSQ_LOG_ERR) eventsOf(userdata).onErrorLog(text);
 }
@@ -51,6 +53,7 @@ MosquittoClient::MosquittoClient(const ClientOptions& options, ClientEvents& eve
     mosquitto_connect_callback_set(handle_, onConnect);
     mosquitto_disconnect_callback_set(handle_, onDisconnect);
     mosquitto_message_callback_set(handle_, onMessage);
+    mosquitto_publish_callback_set(handle_, onPublish);
     mosquitto_log_callback_set(handle_, onLog);
 }
 
@@ -79,8 +82,8 @@ int MosquittoClient::connect() {
     return mosquitto_connect_async(handle_, broker_.host.c_str(), broker_.port, keepAlive_);
 }
 
-int MosquittoClient::publish(const MqttMessage& m) {
-    return mosquitto_publish(handle_, nullptr, m.topic.c_str(), static_cast<int>(m.payload.size()), m.payload.data(), 1,
+int MosquittoClient::publish(const MqttMessage& m, int* messageId) {
+    return mosquitto_publish(handle_, messageId, m.topic.c_str(), static_cast<int>(m.payload.size()), m.payload.data(), 1,
                              true);
 }
 

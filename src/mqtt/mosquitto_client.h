@@ -21,6 +21,7 @@ public:
     virtual void onConnack(int code) = 0;  // 0: accepted
     virtual void onConnectionEnded(int reason) = 0;  // a result code
     virtual void onMessage(std::string_view topic, std::string_view payload, bool retained) = 0;
+    virtual void onPublished(int messageId) = 0;  // the broker acknowledged it (QoS 1)
     // An error the library logged (OpenSSL's reason for a refused certificate, say).
     virtual void onErrorLog(std::string_view text) = 0;
 };
@@ -44,7 +45,9 @@ public:
     // Starts a connection (the first, or a new one in place of the old). The
     // results below are libmosquitto's codes; 0 is success.
     int connect();
-    int publish(const MqttMessage& message);  // QoS 1, retained
+    // QoS 1, retained. Past the library's limit of unacknowledged messages
+    // (20) it waits in the library's queue: `messageId` tells when it is out.
+    int publish(const MqttMessage& message, int* messageId = nullptr);
     int subscribe(const std::string& filter);  // QoS 1
     int disconnect();
 

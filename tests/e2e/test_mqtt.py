@@ -23,7 +23,7 @@ import threading
 import time
 import unittest
 
-from broker import Broker, SilentListener, Watcher
+from broker import AcknowledgementHolder, Broker, SilentListener, Watcher
 from fake_certs import temporary_certs
 from station import ScriptedStation, default_entries, fetch, free_port
 import test_fault  # its StalledNetwork only as a base: imported by name it would run here too
@@ -346,6 +346,21 @@ class BrokerFaults(unittest.TestCase):
                     station.wait()
             with Watcher(broker.port, [f"{BASE}/availability"]) as late:
                 self.assertEqual(late.wait(f"{BASE}/availability")[1:], ("offline", True))
+
+
+    def test_a_goodbye_not_yet_acknowledged_leaves_the_end_to_the_last_will(self):
+        # Acknowledgements held back: after the first 20 messages of the
+        # announcement the station's "offline" can only queue. A clean
+        # DISCONNECT then would cancel the will and leave "online" for good.
+        with Broker() as broker, Watcher(broker.port) as watcher, AcknowledgementHolder(broker.port) as slow, \
+                mqtt_station(slow.port) as station:
+            station.start()
+            online, _, _ = self.wait_online(watcher)
+            watcher.wait_topics(f"{PREFIX}/", 10)
+            self.assertGreater(slow.held, 0)
+            station.proc.send_signal(signal.SIGTERM)
+            self.assertEqual(station.wait(), 0)
+            watcher.wait(f"{BASE}/availability", "offline", start=online + 1, timeout=5)
 
 
 class StalledBroker(test_fault.StalledNetwork):

@@ -7,9 +7,11 @@ Broker listeners, each on a port of its own (broker.ports[name]):
   "login"          MQTT with the accounts of `users` (a password file)
   "tls"            TLS with `tls=(cert, key)`, anonymous
   "tls_wrong_name" TLS with `wrong_name=(cert, key)`, a certificate for another host
+AcknowledgementHolder stands in front of it as a broker slow to acknowledge.
 The broker keeps nothing on disk, so after a restart every retained message
 it holds was published anew."""
 
+import contextlib
 import os
 import pwd
 import shutil
@@ -129,6 +131,82 @@ class SilentListener:
         self._sock.close()
         for conn in self.connections:
             conn.close()
+
+
+class AcknowledgementHolder:
+    """A loopback relay to the broker that passes every byte but the
+    broker's PUBACKs: to its client, a broker that has not acknowledged
+    anything yet. Connect the client to .port."""
+
+    PUBACK = 4
+
+    def __init__(self, broker_port):
+        self._broker_port = broker_port
+        self._sock = socket.create_server(("127.0.0.1", 0))
+        self.port = self._sock.getsockname()[1]
+        self.held = 0
+        self._open = []
+        threading.Thread(target=self._accept, daemon=True).start()
+
+    def _accept(self):
+        while True:
+            try:
+                client, _ = self._sock.accept()
+            except OSError:
+                return
+            broker = socket.create_connection(("127.0.0.1", self._broker_port))
+            self._open += [client, broker]
+            threading.Thread(target=self._relay, args=(client, broker, lambda data: data), daemon=True).start()
+            threading.Thread(target=self._relay, args=(broker, client, self._without_acks()), daemon=True).start()
+
+    @staticmethod
+    def _relay(source, sink, pass_on):
+        try:
+            while data := source.recv(65536):
+                sink.sendall(pass_on(data))
+        except OSError:
+            pass
+        # One side gone: the other learns it as the direct connection would tell it.
+        for s in (source, sink):
+            with contextlib.suppress(OSError):
+                s.shutdown(socket.SHUT_RDWR)
+
+    def _without_acks(self):
+        """A filter over the broker's byte stream that drops whole PUBACK packets."""
+        pending = bytearray()
+
+        def pass_on(data):
+            pending.extend(data)
+            out = bytearray()
+            while (size := self._packet_size(pending)) is not None:
+                if pending[0] >> 4 == self.PUBACK:
+                    self.held += 1
+                else:
+                    out += pending[:size]
+                del pending[:size]
+            return bytes(out)
+        return pass_on
+
+    @staticmethod
+    def _packet_size(buffer):
+        """The size of the first whole packet in `buffer`, or None: a type
+        byte, then the remaining length in up to four 7-bit groups."""
+        length, shift = 0, 0
+        for i in range(1, min(len(buffer), 5)):
+            length |= (buffer[i] & 0x7F) << shift
+            shift += 7
+            if not buffer[i] & 0x80:
+                size = 1 + i + length
+                return size if len(buffer) >= size else None
+        return None
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self._sock.close()
+        for s in self._open:
+            s.close()
 
 
 class Watcher:
