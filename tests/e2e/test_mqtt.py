@@ -25,7 +25,7 @@ import unittest
 
 from broker import AcknowledgementHolder, Broker, SilentListener, Watcher
 from fake_certs import temporary_certs
-from station import ScriptedStation, default_entries, fetch, free_port
+from station import ScriptedStation, default_entries, fetch, free_port, wait_for
 import test_fault  # its StalledNetwork only as a base: imported by name it would run here too
 from test_fault import PULSE_BOUND, TimedStation
 
@@ -357,7 +357,7 @@ class BrokerFaults(unittest.TestCase):
             station.start()
             online, _, _ = self.wait_online(watcher)
             watcher.wait_topics(f"{PREFIX}/", 10)
-            self.assertGreater(slow.held, 0)
+            self.assertTrue(wait_for(lambda: slow.held > 0, 10))  # the broker's acknowledgements went to the relay
             station.proc.send_signal(signal.SIGTERM)
             self.assertEqual(station.wait(), 0)
             watcher.wait(f"{BASE}/availability", "offline", start=online + 1, timeout=5)

@@ -131,15 +131,21 @@ class ThermometerReadingTest(unittest.TestCase):
 
 
 def read_stderr_line(station, prefix, timeout=20):
-    """The next line on standard error that starts with `prefix`."""
+    """The next line on standard error that starts with `prefix`. Read from
+    the descriptor itself: a buffered readline() may keep the line in its
+    buffer, where select() no longer sees it."""
+    fd = station.proc.stderr.fileno()
     deadline = time.monotonic() + timeout
+    text = b""
     while True:
-        ready, _, _ = select.select([station.proc.stderr], [], [], max(0, deadline - time.monotonic()))
-        if not ready:
-            raise AssertionError(f"no line starting with {prefix!r} on standard error")
-        line = station.proc.stderr.readline().decode()
-        if line.startswith(prefix):
-            return line
+        for line in text.split(b"\n")[:-1]:
+            if line.startswith(prefix.encode()):
+                return line.decode()
+        ready, _, _ = select.select([fd], [], [], max(0, deadline - time.monotonic()))
+        chunk = os.read(fd, 65536) if ready else b""
+        if not chunk:
+            raise AssertionError(f"no line starting with {prefix!r} on standard error: {text!r}")
+        text += chunk
 
 
 class CameraSaveFailureTest(unittest.TestCase):
