@@ -14,7 +14,6 @@ import os
 import shutil
 import signal
 import subprocess
-import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 _spec = importlib.util.spec_from_file_location("web_compare", os.path.join(HERE, "..", "web", "compare.py"))
@@ -22,9 +21,6 @@ web = importlib.util.module_from_spec(_spec)
 _spec.loader.exec_module(web)
 
 REQUEST = "GET /metrics HTTP/1.0\r\nHost: 127.0.0.1\r\nUser-Agent: bench\r\n\r\n"
-# compare.py's runs send its own request ("GET /"); these ask for /metrics,
-# which nginx, serving one file for every path, answers alike.
-web.run_load.__defaults__ = ((REQUEST,),)
 GOAL = 0.8  # of nginx's requests per second
 
 
@@ -55,27 +51,21 @@ class HistoryStation:
 
 
 def main():
-    root = tempfile.mkdtemp(prefix="nembra-bench-history-")
-    os.chmod(root, 0o755)
-    station = nginx = None
-    try:
+    with web.scratch("nembra-bench-history-") as (root, servers):
         station = HistoryStation(root)
+        servers.append(station)
         answer = web.harness.fetch(station.history, REQUEST.encode())
         assert answer.startswith(b"HTTP/1.0 200 OK\r\n"), answer[:40]
         metrics = answer.split(b"\r\n\r\n", 1)[1]
+        # nginx serves one file for every path, so /metrics gets these bytes.
         nginx = web.Nginx(root, {"thermo.html": metrics, "camera.html": b""})
+        servers.append(nginx)
         assert web.harness.fetch(nginx.thermo, REQUEST.encode()).endswith(metrics)
-        rows = web.compare("metric", station.history, nginx.thermo, station, nginx)
+        rows = web.compare("metric", station.history, nginx.thermo, station, nginx, REQUEST)
         worst = min(row["station"]["rps"] / row["nginx"]["rps"] for row in rows)
         print(f"/metrics: at least {worst:.2f} of nginx's requests per second (goal >= {GOAL})", flush=True)
         with open(os.path.join(web.BUILD, "bench-history-metrics.json"), "w") as f:
             json.dump(rows, f, indent=1)
-    finally:
-        if station:
-            station.stop()
-        if nginx:
-            nginx.stop()
-        shutil.rmtree(root, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -12,6 +12,7 @@ listen-queue overflow count is the kernel's, for the whole machine.
     /usr/bin/python3 bench/web/compare.py <build folder> [seconds per run] [pairs of runs]
 """
 
+import contextlib
 import glob
 import json
 import os
@@ -158,15 +159,16 @@ def summary(runs):
     }
 
 
-def compare(page, station_port, nginx_port, station, nginx):
+def compare(page, station_port, nginx_port, station, nginx, request=REQUEST):
+    requests = (request,)
     rows = []
     for clients in CONCURRENCY:
-        run_load(station_port, clients, 1, station)  # warm-up
-        run_load(nginx_port, clients, 1, nginx)
+        run_load(station_port, clients, 1, station, requests)  # warm-up
+        run_load(nginx_port, clients, 1, nginx, requests)
         runs = {"station": [], "nginx": []}
         for _ in range(PAIRS):  # A B A B ...
-            runs["station"].append(run_load(station_port, clients, SECONDS, station))
-            runs["nginx"].append(run_load(nginx_port, clients, SECONDS, nginx))
+            runs["station"].append(run_load(station_port, clients, SECONDS, station, requests))
+            runs["nginx"].append(run_load(nginx_port, clients, SECONDS, nginx, requests))
         a, b = summary(runs["station"]), summary(runs["nginx"])
         rows.append({"page": page, "clients": clients, "station": a, "nginx": b, "runs": runs})
         print(f"{page:6} c={clients:<3}  station {a['rps']:8.0f}/s p50 {a['p50_us']:6.0f} p99 {a['p99_us']:7.0f} µs "
@@ -177,29 +179,37 @@ def compare(page, station_port, nginx_port, station, nginx):
     return rows
 
 
-def main():
-    root = tempfile.mkdtemp(prefix="nembra-bench-web-")
+@contextlib.contextmanager
+def scratch(prefix):
+    """A folder nginx's worker can read, and a list for the servers started
+    in it: each is stopped, and the folder removed, at the end."""
+    root = tempfile.mkdtemp(prefix=prefix)
     os.chmod(root, 0o755)
-    station = nginx = None
+    servers = []
     try:
+        yield root, servers
+    finally:
+        for server in reversed(servers):
+            server.stop()
+        shutil.rmtree(root, ignore_errors=True)
+
+
+def main():
+    with scratch("nembra-bench-web-") as (root, servers):
         station = Station(root)
+        servers.append(station)
         pages = {}
         for name, port in (("thermo.html", station.thermo), ("camera.html", station.camera)):
             answer = fetch(port)
             assert answer.startswith(b"HTTP/1.0 200 OK\r\nServer: KALVORA\n\r\n"), answer[:40]
             pages[name] = answer.split(b"\n\r\n", 1)[1]
         nginx = Nginx(root, pages)
+        servers.append(nginx)
         assert fetch(nginx.thermo).endswith(pages["thermo.html"])
         rows = compare("thermo", station.thermo, nginx.thermo, station, nginx)
         rows += compare("camera", station.camera, nginx.camera, station, nginx)
         with open(os.path.join(BUILD, "bench-web.json"), "w") as f:
             json.dump(rows, f, indent=1)
-    finally:
-        if station:
-            station.stop()
-        if nginx:
-            nginx.stop()
-        shutil.rmtree(root, ignore_errors=True)
 
 
 if __name__ == "__main__":
