@@ -19,7 +19,6 @@ using namespace std::chrono_literals;
 constexpr int kKeepAliveSeconds = 60;
 constexpr auto kAnswerLimit = 10s;         // from the connection to the broker's CONNACK
 constexpr auto kMiscInterval = 15s;        // keep-alive checks, well inside the broker's 90 s
-constexpr auto kTemperatureInterval = 60s;  // the temperature goes out at least this often
 constexpr auto kGoodbyeLimit = 300ms;      // for "offline" and DISCONNECT at the stop
 
 // A topic from the broker, fit for one line of standard error.
@@ -75,7 +74,7 @@ void BrokerSession::attempt(Clock::time_point now) {
 int BrokerSession::timeoutMs(Clock::time_point now) const {
     Clock::time_point until = nextAttempt_;
     if (phase_ == Phase::Connecting) until = answerDeadline_;
-    if (phase_ == Phase::Connected) until = std::min(temperatureDue_, now + kMiscInterval);
+    if (phase_ == Phase::Connected) until = std::min(sent_.refreshDue(), now + kMiscInterval);
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
     return static_cast<int>(std::clamp<long long>(ms + 1, 0, 60'000));
 }
@@ -179,23 +178,10 @@ void BrokerSession::announce() {
     for (const MqttMessage& config : configs_) publish(config);
     // Every state goes out again with the next publishView().
     sent_.forget();
-    temperatureDue_ = {};
 }
 
 void BrokerSession::publishView(Clock::time_point now) {
-    const std::vector<MqttMessage> wanted = stateMessages(topics_, shared_.view());
-    const MqttMessage& temperature = wanted.front();
-    bool temperatureOut = false;
-    for (const MqttMessage& m : sent_.changes(wanted)) {
-        publish(m);
-        temperatureOut = temperatureOut || m.topic == temperature.topic;
-    }
-    // The temperature goes out at least once a minute, changed or not.
-    if (!temperatureOut && now >= temperatureDue_) {
-        publish(temperature);
-        temperatureOut = true;
-    }
-    if (temperatureOut) temperatureDue_ = now + kTemperatureInterval;
+    for (const MqttMessage& m : sent_.due(stateMessages(topics_, shared_.view()), now)) publish(m);
 }
 
 void BrokerSession::publish(const MqttMessage& message) {

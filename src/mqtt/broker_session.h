@@ -70,7 +70,6 @@ private:
     Phase phase_ = Phase::Waiting;
     Clock::time_point nextAttempt_{};
     Clock::time_point answerDeadline_{};
-    Clock::time_point temperatureDue_{};
     ReconnectBackoff backoff_;
     bool closePending_ = false;  // a connection given up whose socket is still open
     bool subscribePending_ = false;
@@ -78,7 +77,7 @@ private:
     std::string attemptError_;  // the library's first error line of this attempt
     std::string lastReport_;
     int lastAcknowledged_ = 0;  // the id of the message the broker acknowledged last
-    SentStates sent_;
+    SentStates sent_{std::chrono::seconds(60)};  // the temperature goes out at least once a minute
     LineLimiter badCommands_{std::chrono::seconds(60)};
     LineLimiter saveFailures_{std::chrono::seconds(60)};
 };

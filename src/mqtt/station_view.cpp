@@ -19,15 +19,19 @@ std::vector<MqttMessage> stateMessages(const Topics& topics, const StationView& 
     return messages;
 }
 
-std::vector<MqttMessage> SentStates::changes(const std::vector<MqttMessage>& wanted) {
-    std::vector<MqttMessage> changed;
-    for (const MqttMessage& m : wanted) {
+std::vector<MqttMessage> SentStates::due(const std::vector<MqttMessage>& wanted, Clock::time_point now) {
+    std::vector<MqttMessage> out;
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        const MqttMessage& m = wanted[i];
         auto [it, inserted] = sent_.try_emplace(m.topic, m.payload);
-        if (!inserted && it->second == m.payload) continue;
+        const bool changed = inserted || it->second != m.payload;
+        const bool refreshed = i == 0 && now >= refreshDue_;
+        if (!changed && !refreshed) continue;
         it->second = m.payload;
-        changed.push_back(m);
+        out.push_back(m);
+        if (i == 0) refreshDue_ = now + refresh_;
     }
-    return changed;
+    return out;
 }
 
 }  // namespace nembra

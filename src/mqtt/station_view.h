@@ -3,6 +3,7 @@
 // so that only changes go out.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -36,16 +37,30 @@ struct MqttMessage {
 // status texts, the forecast, then output and hold of each channel.
 std::vector<MqttMessage> stateMessages(const Topics& topics, const StationView& view);
 
+// What went out, so that only changes go out again; the first message of
+// the list (the temperature) also goes out again, changed or not, once its
+// refresh interval has passed.
 class SentStates {
 public:
-    // The messages of `wanted` whose payload differs from the last one sent
-    // on their topic; from now on they count as sent.
-    std::vector<MqttMessage> changes(const std::vector<MqttMessage>& wanted);
+    using Clock = std::chrono::steady_clock;
+
+    explicit SentStates(Clock::duration refresh) : refresh_(refresh) {}
+
+    // The messages of `wanted` to send at `now`; from now on they count as sent.
+    std::vector<MqttMessage> due(const std::vector<MqttMessage>& wanted, Clock::time_point now);
+
+    // When the first message goes out again if nothing changes.
+    Clock::time_point refreshDue() const { return refreshDue_; }
 
     // A new connection: everything goes out again.
-    void forget() { sent_.clear(); }
+    void forget() {
+        sent_.clear();
+        refreshDue_ = {};
+    }
 
 private:
+    Clock::duration refresh_;
+    Clock::time_point refreshDue_{};
     std::map<std::string, std::string> sent_;
 };
 

@@ -81,19 +81,43 @@ TEST(StateMessages, WhatTheStationShowsInUtf8) {
 
 TEST(SentStates, OnlyChangesGoOutUntilForgotten) {
     const Topics topics("t");
-    SentStates sent;
+    SentStates sent(std::chrono::hours(1));
+    const SentStates::Clock::time_point now{};
     StationView view;
-    EXPECT_EQ(sent.changes(stateMessages(topics, view)).size(), 20u);
-    EXPECT_TRUE(sent.changes(stateMessages(topics, view)).empty());
+    EXPECT_EQ(sent.due(stateMessages(topics, view), now).size(), 20u);
+    EXPECT_TRUE(sent.due(stateMessages(topics, view), now).empty());
     view.temperature = 3;
     view.outputs[3] = 1;
     view.outputs[4] = 0;  // unchanged
-    EXPECT_EQ(sent.changes(stateMessages(topics, view)),
+    EXPECT_EQ(sent.due(stateMessages(topics, view), now),
               (std::vector<MqttMessage>{{"t/temperature", "3"}, {"t/output/3", "ON"}}));
     view.outputs[3] = 2;  // still on
-    EXPECT_TRUE(sent.changes(stateMessages(topics, view)).empty());
+    EXPECT_TRUE(sent.due(stateMessages(topics, view), now).empty());
     sent.forget();
-    EXPECT_EQ(sent.changes(stateMessages(topics, view)).size(), 20u);
+    EXPECT_EQ(sent.due(stateMessages(topics, view), now).size(), 20u);
+}
+
+TEST(SentStates, TheTemperatureGoesOutAgainOnceAMinuteChangedOrNot) {
+    using namespace std::chrono_literals;
+    const Topics topics("t");
+    SentStates sent(60s);
+    const SentStates::Clock::time_point start{1h};
+    StationView view;
+    const std::vector<MqttMessage> temperature{{"t/temperature", "0"}};
+    EXPECT_EQ(sent.due(stateMessages(topics, view), start).size(), 20u);
+    EXPECT_EQ(sent.refreshDue(), start + 60s);
+    EXPECT_TRUE(sent.due(stateMessages(topics, view), start + 59s).empty());
+    EXPECT_EQ(sent.due(stateMessages(topics, view), start + 60s), temperature);
+    // A change restarts the minute.
+    view.temperature = -4;
+    EXPECT_EQ(sent.due(stateMessages(topics, view), start + 90s).size(), 1u);
+    EXPECT_TRUE(sent.due(stateMessages(topics, view), start + 149s).empty());
+    view.outputs[0] = 1;  // another state's change leaves the minute as it is
+    EXPECT_EQ(sent.due(stateMessages(topics, view), start + 149s), (std::vector<MqttMessage>{{"t/output/0", "ON"}}));
+    EXPECT_EQ(sent.due(stateMessages(topics, view), start + 150s), (std::vector<MqttMessage>{{"t/temperature", "-4"}}));
+    // A new connection sends everything at once.
+    sent.forget();
+    EXPECT_EQ(sent.refreshDue(), SentStates::Clock::time_point{});
 }
 
 TEST(JsonString, EscapesQuotesBackslashesAndControls) {
