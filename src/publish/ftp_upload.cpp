@@ -1,11 +1,13 @@
 #include "publish/ftp_upload.h"
 
 #include <curl/curl.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <memory>
 
 #include "core/errors.h"
+#include "core/safe_file.h"
 #include "publish/curl_support.h"
 
 namespace nembra {
@@ -41,6 +43,22 @@ void emitLines(const FtpTranscript& transcript, const char* prefix, std::string_
     }
 }
 
+// Opened for reading only, with no lock: other programs may read or write it
+// meanwhile. Anything but a regular file is refused rather than waited on (a
+// FIFO would wait for a writer for ever).
+std::unique_ptr<std::FILE, FileCloser> openLocalFile(const std::filesystem::path& path) {
+    Fd fd;
+    try {
+        fd = openRegularFile(path);
+    } catch (const FileError& e) {
+        throw NetworkError(std::string("FTP upload: ") + e.what());
+    }
+    std::unique_ptr<std::FILE, FileCloser> file(::fdopen(fd.get(), "rb"));
+    if (!file) throw NetworkError("FTP upload: cannot open " + path.string());
+    fd.release();
+    return file;
+}
+
 int forwardDebug(CURL*, curl_infotype type, char* data, std::size_t size, void* target) {
     const auto& transcript = *static_cast<const FtpTranscript*>(target);
     if (type == CURLINFO_HEADER_OUT)
@@ -57,11 +75,9 @@ void ftpStore(const FtpTarget& target, const std::filesystem::path& localFile, c
     const std::string url = ftpUrl(target, remotePath);
     if (url.empty()) throw NetworkError("FTP upload: no usable FTP_host");
 
-    // Opened for reading only, with no lock: other programs may read or write it meanwhile.
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(localFile.c_str(), "rb"));
-    if (!file) throw NetworkError("FTP upload: cannot open " + localFile.string());
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(localFile, ec);
+    const std::unique_ptr<std::FILE, FileCloser> file = openLocalFile(localFile);
+    struct stat st {};
+    const bool sized = ::fstat(::fileno(file.get()), &st) == 0;
 
     // libcurl's own ASCII mode would turn LF into CR LF; the type is announced
     // by hand instead, so the file goes out byte for byte.
@@ -80,7 +96,7 @@ void ftpStore(const FtpTarget& target, const std::filesystem::path& localFile, c
     curl_easy_setopt(curl, CURLOPT_PASSWORD, target.password.c_str());
     curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(curl, CURLOPT_READDATA, file.get());
-    if (!ec) curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(size));
+    if (sized) curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(st.st_size));
     curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L);
     curl_easy_setopt(curl, CURLOPT_PREQUOTE, prequote.get());
     curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_NOCWD));

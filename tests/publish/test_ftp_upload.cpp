@@ -1,6 +1,7 @@
 // The FTP store against pyftpdlib (tests/e2e/fake_ftp.py).
 #include <curl/curl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <fstream>
@@ -77,6 +78,8 @@ TEST_F(FtpUploadTest, StoresTheBytesUnchangedWithTheCommandsInOrder) {
 }
 
 TEST_F(FtpUploadTest, FailuresAreNetworkErrorsWithoutThePassword) {
+    const std::string fifo = localFolder_.path().string() + "/fifo.txt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     struct Case {
         const char* name;
         FtpTarget target;
@@ -88,6 +91,7 @@ TEST_F(FtpUploadTest, FailuresAreNetworkErrorsWithoutThePassword) {
         {"nothing listening", ftpTarget("127.0.0.1", std::to_string(test::closedPort()), kUser, kPassword), local_},
         {"empty host", ftpTarget("", "", kUser, kPassword), local_},
         {"no local file", target("PORT"), localFolder_.path().string() + "/missing.txt"},
+        {"a FIFO as the local file, never waited on", target("PORT"), fifo},
     };
     for (const auto& c : cases) {
         try {
