@@ -61,7 +61,8 @@ def settings_of(station):
 
 def start_connected(cls):
     """A broker, a watcher on it and a started station that has published
-    its first round, as class attributes; closed with the class."""
+    its first round and found its module, as class attributes; closed with
+    the class."""
     stack = contextlib.ExitStack()
     cls.addClassCleanup(stack.close)
     cls.broker = stack.enter_context(Broker())
@@ -69,6 +70,10 @@ def start_connected(cls):
     cls.station = stack.enter_context(mqtt_station(cls.broker.port)).start()
     cls.station.wait_ready()
     cls.watcher.wait(f"{BASE}/hold/7", "OFF")  # the last state of the first round
+    # On a busy machine the first round may come before the devices were
+    # found; a command then has no module to switch.
+    cls.watcher.wait(f"{BASE}/thermometer_status", "датчик активен")
+    cls.watcher.wait(f"{BASE}/module_status", "Varkel активен")
 
 
 class Discovery(unittest.TestCase):
