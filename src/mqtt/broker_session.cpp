@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <optional>
 
 #include "core/errors.h"
@@ -249,25 +250,22 @@ void BrokerSession::leave() {
     phase_ = Phase::Waiting;  // the end of this connection is no news
     const auto deadline = Clock::now() + kGoodbyeLimit;  // a broker that reads nothing gets this long, no more
     int goodbye = 0;
-    if (client_.publish({topics_.availability(), "offline"}, &goodbye) != 0 || !awaitGoodbye(goodbye, deadline))
+    if (client_.publish({topics_.availability(), "offline"}, &goodbye) != 0 ||
+        !serveUntil([&] { return lastAcknowledged_ == goodbye; }, deadline))
         return;
     client_.disconnect();
-    while (client_.socket() >= 0 && client_.wantsToWrite() && Clock::now() < deadline) {
-        pollfd fd{client_.socket(), POLLOUT, 0};
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (::poll(&fd, 1, static_cast<int>(left.count()) + 1) <= 0 || client_.write() != 0) break;
-    }
+    serveUntil([&] { return !client_.wantsToWrite(); }, deadline);
 }
 
-bool BrokerSession::awaitGoodbye(int messageId, Clock::time_point deadline) {
-    while (lastAcknowledged_ != messageId && client_.socket() >= 0 && Clock::now() < deadline) {
+bool BrokerSession::serveUntil(const std::function<bool()>& done, Clock::time_point deadline) {
+    while (!done() && client_.socket() >= 0 && Clock::now() < deadline) {
         pollfd fd{client_.socket(), static_cast<short>(POLLIN | (client_.wantsToWrite() ? POLLOUT : 0)), 0};
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (::poll(&fd, 1, static_cast<int>(left.count()) + 1) <= 0) break;
         if ((fd.revents & POLLOUT) && client_.write() != 0) break;
         if ((fd.revents & (POLLIN | POLLERR | POLLHUP)) && client_.read() != 0) break;
     }
-    return lastAcknowledged_ == messageId;
+    return done();
 }
 
 void BrokerSession::onPublished(int messageId) { lastAcknowledged_ = messageId; }

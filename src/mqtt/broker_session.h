@@ -6,6 +6,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,7 +53,8 @@ private:
     void complain(const std::string& line);
     void complainAboutSave(const std::string& line);
     void leave();
-    bool awaitGoodbye(int messageId, Clock::time_point deadline);
+    // Serves the socket until done() or the deadline; done()'s last answer.
+    bool serveUntil(const std::function<bool()>& done, Clock::time_point deadline);
 
     void onConnack(int code) override;
     void onConnectionEnded(int reason) override;
