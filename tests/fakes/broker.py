@@ -106,14 +106,14 @@ class Broker:
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
-class SilentListener:
-    """A port that accepts every connection and never sends a byte."""
+class LoopbackListener:
+    """A port on loopback whose connections go to _take(); each socket kept
+    in .connections is closed at the end."""
 
     def __init__(self):
         self._sock = socket.create_server(("127.0.0.1", 0))
         self.port = self._sock.getsockname()[1]
         self.connections = []
-        self._thread = threading.Thread(target=self._accept, daemon=True)
 
     def _accept(self):
         while True:
@@ -121,10 +121,13 @@ class SilentListener:
                 conn, _ = self._sock.accept()
             except OSError:
                 return
-            self.connections.append(conn)
+            self._take(conn)
+
+    def _take(self, conn):
+        self.connections.append(conn)
 
     def __enter__(self):
-        self._thread.start()
+        threading.Thread(target=self._accept, daemon=True).start()
         return self
 
     def __exit__(self, *exc):
@@ -133,7 +136,11 @@ class SilentListener:
             conn.close()
 
 
-class AcknowledgementHolder:
+class SilentListener(LoopbackListener):
+    """A port that accepts every connection and never sends a byte."""
+
+
+class AcknowledgementHolder(LoopbackListener):
     """A loopback relay to the broker that passes every byte but the
     broker's PUBACKs: to its client, a broker that has not acknowledged
     anything yet. Connect the client to .port."""
@@ -141,23 +148,15 @@ class AcknowledgementHolder:
     PUBACK = 4
 
     def __init__(self, broker_port):
+        super().__init__()
         self._broker_port = broker_port
-        self._sock = socket.create_server(("127.0.0.1", 0))
-        self.port = self._sock.getsockname()[1]
         self.held = 0
-        self._open = []
-        threading.Thread(target=self._accept, daemon=True).start()
 
-    def _accept(self):
-        while True:
-            try:
-                client, _ = self._sock.accept()
-            except OSError:
-                return
-            broker = socket.create_connection(("127.0.0.1", self._broker_port))
-            self._open += [client, broker]
-            threading.Thread(target=self._relay, args=(client, broker, lambda data: data), daemon=True).start()
-            threading.Thread(target=self._relay, args=(broker, client, self._without_acks()), daemon=True).start()
+    def _take(self, client):
+        broker = socket.create_connection(("127.0.0.1", self._broker_port))
+        self.connections += [client, broker]
+        threading.Thread(target=self._relay, args=(client, broker, lambda data: data), daemon=True).start()
+        threading.Thread(target=self._relay, args=(broker, client, self._without_acks()), daemon=True).start()
 
     @staticmethod
     def _relay(source, sink, pass_on):
@@ -199,14 +198,6 @@ class AcknowledgementHolder:
                 size = 1 + i + length
                 return size if len(buffer) >= size else None
         return None
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self._sock.close()
-        for s in self._open:
-            s.close()
 
 
 class Watcher:
