@@ -19,7 +19,6 @@ std::optional<std::string> ErrorLineThrottle::onFailure(Time now, const std::str
     return line;
 }
 
-
 HandlerErrors::HandlerErrors(DesktopShell* desktop, Now now, Write write)
     : desktop_(desktop),
       now_(now ? std::move(now) : Now([] { return std::chrono::steady_clock::now(); })),

@@ -2,9 +2,8 @@
 
 #include <dlfcn.h>
 
-#include <cstdio>
-
 #include "core/errors.h"
+#include "core/settings_file.h"
 #include "core/station_state.h"
 #include "publish/publisher.h"
 #include "shell/desktop_shell.h"
@@ -26,8 +25,7 @@ std::unique_ptr<DesktopShell> loadDesktopShell(const std::filesystem::path& fold
                                                                         kCreateDesktopShellSymbol));
         return std::unique_ptr<DesktopShell>(create());
     } catch (const Error& e) {
-        std::fprintf(stderr, "nembra: running without the desktop: %s\n", e.what());
-        std::fflush(stderr);
+        warnOnStandardError(std::string("running without the desktop: ") + e.what());
         return nullptr;
     }
 }

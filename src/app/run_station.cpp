@@ -3,7 +3,6 @@
 #include <sys/resource.h>
 
 #include <QCoreApplication>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -13,6 +12,7 @@
 #include "app/station.h"
 #include "app/unix_signals.h"
 #include "core/cp1251.h"
+#include "core/settings_file.h"
 #include "shell/desktop_shell.h"
 
 namespace nembra {
@@ -55,7 +55,7 @@ int runInApplication(QCoreApplication& app, const AppPaths& paths, DesktopShell*
         if (!station.stopRequested()) notifyServiceManager("READY=1");
         return app.exec();
     } catch (const ConstructionFailed& e) {
-        std::fprintf(stderr, "nembra: not started: %s\n", cp1251ToUtf8(e.what()).c_str());
+        warnOnStandardError("not started: " + cp1251ToUtf8(e.what()));
         return 0;
     } catch (...) {
         return fatalError(std::current_exception(), desktop);

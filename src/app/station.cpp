@@ -3,12 +3,12 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <cstdio>
 
 #include "app/display_refresh.h"
 #include "app/modules.h"
 #include "app/service_notify.h"
 #include "app/voice_plugin.h"
+#include "core/settings_file.h"
 #include "publish/publisher.h"
 #include "shell/desktop_shell.h"
 #include "web/web_interface.h"
@@ -86,9 +86,7 @@ void Station::tellPages() {
         return "http://" + std::string(host) + ":" + std::to_string(server.serverPort()) + "/";
     };
     WebInterface& web = appObject_->web();
-    std::fprintf(stderr, "nembra: thermometer page %s, camera page %s\n", url(web.thermoServer()).c_str(),
-                 url(web.cameraServer()).c_str());
-    std::fflush(stderr);
+    warnOnStandardError("thermometer page " + url(web.thermoServer()) + ", camera page " + url(web.cameraServer()));
 }
 
 void Station::shutdown() {

@@ -13,6 +13,7 @@
 #include <set>
 #include <thread>
 
+#include "core/settings_file.h"
 #include "devices/report_descriptor.h"
 
 namespace nembra {
@@ -159,7 +160,7 @@ public:
         monitor_ = udev_monitor_new_from_netlink(udev_, source);
         if (!monitor_ || udev_monitor_filter_add_match_subsystem_devtype(monitor_, "hidraw", nullptr) < 0 ||
             udev_monitor_enable_receiving(monitor_) < 0) {
-            std::fprintf(stderr, "nembra: no hot-plug events from %s: devices are found at start only\n", source);
+            warnOnStandardError(std::string("no hot-plug events from ") + source + ": devices are found at start only");
             return;
         }
         notifier_ = std::make_unique<QSocketNotifier>(udev_monitor_get_fd(monitor_), QSocketNotifier::Read);

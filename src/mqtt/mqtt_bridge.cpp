@@ -3,7 +3,7 @@
 #include <pthread.h>
 #include <signal.h>
 
-#include <cstdio>
+#include "core/settings_file.h"
 
 namespace nembra {
 
@@ -27,8 +27,7 @@ void runSession(BridgeShared& shared, std::unique_ptr<BrokerSession> session) {
     try {
         session->run();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "nembra: MQTT: stopped: %s\n", e.what());
-        std::fflush(stderr);
+        warnOnStandardError(std::string("MQTT: stopped: ") + e.what());
     }
     session.reset();
     shared.finished();

@@ -2,9 +2,9 @@
 
 #include <QApplication>
 #include <QMessageBox>
-#include <cstdio>
 
 #include "core/cp1251.h"
+#include "core/settings_file.h"
 #include "shell/display_probe.h"
 
 namespace nembra {
@@ -23,7 +23,7 @@ std::unique_ptr<QCoreApplication> QtDesktopShell::createApplication(int& argc, c
     // gone) would make QApplication abort; the station runs headless instead.
     if (const std::optional<std::string> unreachable = unreachableDisplays()) {
         const std::string named = unreachable->empty() ? "" : " " + *unreachable;
-        std::fprintf(stderr, "nembra: cannot open the display%s; running headless\n", named.c_str());
+        warnOnStandardError("cannot open the display" + named + "; running headless");
         return nullptr;
     }
     return std::make_unique<QApplication>(argc, argv);
