@@ -19,7 +19,7 @@ std::optional<std::string> ErrorLineThrottle::onFailure(Time now, const std::str
     return line;
 }
 
-HandlerErrors::HandlerErrors(DesktopShell* desktop, Now now, Write write)
+HandlerErrors::HandlerErrors(DesktopShell& desktop, Now now, Write write)
     : desktop_(desktop),
       now_(now ? std::move(now) : Now([] { return std::chrono::steady_clock::now(); })),
       write_(write ? std::move(write) : Write(warnOnStandardError)) {}
@@ -27,7 +27,6 @@ HandlerErrors::HandlerErrors(DesktopShell* desktop, Now now, Write write)
 void HandlerErrors::report(std::exception_ptr error) {
     const std::string message = handlerErrorMessage(error);  // Windows-1251
     if (auto line = throttle_.onFailure(now_(), cp1251ToUtf8(message))) write_(*line);
-    if (!desktop_) return;
     // The box runs a nested event loop, in which the next failure arrives:
     // it is counted, not shown in another box on top.
     if (boxOpen_) {
@@ -35,7 +34,7 @@ void HandlerErrors::report(std::exception_ptr error) {
         return;
     }
     boxOpen_ = true;
-    desktop_->showErrorBox("nembra", message);
+    desktop_.showErrorBox("nembra", message);
     boxOpen_ = false;
 }
 

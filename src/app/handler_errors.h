@@ -35,8 +35,8 @@ public:
     using Now = std::function<ErrorLineThrottle::Time()>;
     using Write = std::function<void(const std::string& line)>;  // one line, UTF-8
 
-    // `desktop` may be null (headless); `write` defaults to standard error.
-    explicit HandlerErrors(DesktopShell* desktop, Now now = {}, Write write = {});
+    // `write` defaults to standard error.
+    explicit HandlerErrors(DesktopShell& desktop, Now now = {}, Write write = {});
 
     // Main thread. Returns once the box, if one was shown, is closed.
     void report(std::exception_ptr error);
@@ -44,7 +44,7 @@ public:
     std::size_t failuresWhileBoxOpen() const { return whileBoxOpen_; }
 
 private:
-    DesktopShell* desktop_;
+    DesktopShell& desktop_;
     Now now_;
     Write write_;
     ErrorLineThrottle throttle_;

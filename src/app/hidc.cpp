@@ -34,12 +34,10 @@ HIDC::HIDC(HidcParts parts)
 
     web_ = std::make_unique<WebInterface>(
         state_, channels_, [this](std::exception_ptr error) { handlerErrors_.report(error); }, parts.limits);
-    if (desktop_) {
-        desktop_->initNotice();
-        desktop_->createTray(
-            state_.settingValue("menu0"), state_.settingValue("menu1"), state_.settingValue("menu2"),
-            [this](int tag) { onMenuClick(tag); }, [this] { showCurrentData(); });
-    }
+    desktop_.initNotice();
+    desktop_.createTray(
+        state_.settingValue("menu0"), state_.settingValue("menu1"), state_.settingValue("menu2"),
+        [this](int tag) { onMenuClick(tag); }, [this] { showCurrentData(); });
 }
 
 HIDC::~HIDC() {
@@ -48,46 +46,36 @@ HIDC::~HIDC() {
     // Every device reader stops; nothing writes to the module any more.
     deviceHandlers_.reset();
     hidController_.reset();
-    if (desktop_) {
-        desktop_->unregisterHotKeys();
-        desktop_->removeTray();
-    }
+    desktop_.unregisterHotKeys();
+    desktop_.removeTray();
 }
 
-void HIDC::showTemperature(const std::string& text, const std::string& hint) {
-    if (desktop_) desktop_->setTrayText(text, hint);
-}
+void HIDC::showTemperature(const std::string& text, const std::string& hint) { desktop_.setTrayText(text, hint); }
 
 void HIDC::trayBalloon(std::int16_t kind, const std::string& text, const std::string& title) {
     notifyRecord_.update(kind, text, title);
-    if (desktop_)
-        desktop_->showBalloon(notifyRecord_.icon, std::string(notifyRecord_.title()), std::string(notifyRecord_.text()),
-                              notifyRecord_.timeoutMs);
+    desktop_.showBalloon(notifyRecord_.icon, std::string(notifyRecord_.title()), std::string(notifyRecord_.text()),
+                         notifyRecord_.timeoutMs);
 }
 
 void HIDC::showCurrentData() {
-    if (!desktop_) return;
     const Readings readings = state_.readings();
     // The plug-in speaks the temperature the notice showed.
-    desktop_->showNotice(currentDataText(readings, longTimeText(state_.clock.now())),
-                         [paths = state_.paths, temp = readings.curTemp] { callVoicePlugin(paths, temp, 2, "tem"); });
+    desktop_.showNotice(currentDataText(readings, longTimeText(state_.clock.now())),
+                        [paths = state_.paths, temp = readings.curTemp] { callVoicePlugin(paths, temp, 2, "tem"); });
 }
 
 void HIDC::onMenuClick(int tag) {
     switch (tag) {
-        case 0:
-            showCurrentData();
-            break;
+        case 0: showCurrentData(); break;
         case 2:
-            if (desktop_)
-                desktop_->showBalloon(BalloonIcon::Information, std::string("nembra ") + kVersion,
-                                      std::string("Разработка: Kalvora, Dunmere Inc.\nwww.kalvora.example"_cp), 10000);
+            desktop_.showBalloon(BalloonIcon::Information, std::string("nembra ") + kVersion,
+                                 std::string("Разработка: Kalvora, Dunmere Inc.\nwww.kalvora.example"_cp), 10000);
             break;
         case 3:
             if (exitChosen_) exitChosen_();
             break;
-        default:
-            break;
+        default: break;
     }
 }
 

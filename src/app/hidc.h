@@ -28,10 +28,10 @@ class WebInterface;
 struct HidcParts {
     StationState& state;
     ChannelMatrix& channels;
-    HidBackendFactory hidBackend;        // none: a machine without HID support
-    DesktopShell* desktop = nullptr;     // none: headless
+    HidBackendFactory hidBackend;  // none: a machine without HID support
+    DesktopShell& desktop;         // HeadlessDesktop without a display
     PageServerLimits limits;
-    std::function<void()> exitChosen;   // the menu's Exit; posted to the event loop by the owner
+    std::function<void()> exitChosen;     // the menu's Exit; posted to the event loop by the owner
     StationObserver* observer = nullptr;  // hears the devices' readings and status
 };
 
@@ -62,7 +62,7 @@ public:
 private:
     StationState& state_;
     ChannelMatrix& channels_;
-    DesktopShell* desktop_;
+    DesktopShell& desktop_;
     std::function<void()> exitChosen_;
     HandlerErrors handlerErrors_;
     std::unique_ptr<HidController> hidController_;

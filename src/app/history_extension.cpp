@@ -2,9 +2,7 @@
 // service from nembra-history.so and the page server of its port.
 #include <unistd.h>
 
-#include <filesystem>
-
-#include "app/modules.h"
+#include "app/module_loader.h"
 #include "app/station.h"
 #include "core/settings_file.h"
 #include "history/history_service.h"
@@ -60,16 +58,12 @@ private:
 
 // Null, after one line, when the module is missing or cannot start.
 std::unique_ptr<HistoryService> loadHistory(const StationState& state) {
-    const auto module = state.paths.programFolder / kHistoryModuleFile;
-    if (!std::filesystem::exists(module)) {
-        warnOnStandardError("running without the history: " + module.string() + " is not installed");
-        return nullptr;
-    }
+    const auto* module = loadModule<HistoryModule>(state.paths.programFolder, ModuleId::history);
+    if (!module) return nullptr;
     try {
-        auto create = reinterpret_cast<CreateHistory>(moduleSymbol(module, kCreateHistorySymbol));
-        return std::unique_ptr<HistoryService>(create(state));
+        return std::unique_ptr<HistoryService>(module->createHistory(state));
     } catch (const std::exception& e) {
-        warnOnStandardError(std::string("running without the history: ") + e.what());
+        tellRunningWithout(ModuleId::history, e.what());
         return nullptr;
     }
 }

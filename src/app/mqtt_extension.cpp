@@ -1,5 +1,5 @@
 // Home automation over MQTT (MQTT=1): the observer from nembra-mqtt.so.
-#include "app/modules.h"
+#include "app/module_loader.h"
 #include "app/station.h"
 #include "core/settings_file.h"
 #include "mqtt/home_automation.h"
@@ -8,12 +8,12 @@ namespace nembra {
 
 void Station::startHomeAutomation() {
     if (state_.settingValue("MQTT") != "1") return;
+    const auto* module = loadModule<HomeAutomationModule>(state_.paths.programFolder, ModuleId::mqtt);
+    if (!module) return;
     try {
-        auto create = reinterpret_cast<CreateHomeAutomation>(
-            moduleSymbol(state_.paths.folder / kMqttModuleFile, kCreateHomeAutomationSymbol));
-        extensions_.emplace_back(create(state_, channels_));
+        extensions_.emplace_back(module->createHomeAutomation(state_, channels_));
     } catch (const std::exception& e) {
-        warnOnStandardError(std::string("running without home automation: ") + e.what());
+        tellRunningWithout(ModuleId::mqtt, e.what());
     }
 }
 

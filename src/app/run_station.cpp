@@ -7,7 +7,8 @@
 #include <memory>
 
 #include "app/fatal_error.h"
-#include "app/modules.h"
+#include "app/headless_desktop.h"
+#include "app/module_loader.h"
 #include "app/service_notify.h"
 #include "app/station.h"
 #include "app/unix_signals.h"
@@ -37,12 +38,20 @@ void raiseDescriptorLimit() {
     ::setrlimit(RLIMIT_NOFILE, &limit);
 }
 
-int runInApplication(QCoreApplication& app, const AppPaths& paths, DesktopShell* desktop,
-                     const StationWiring& wiring) {
+// The desktop module with a display, when it loads; the headless stand-in
+// otherwise. Nothing of the desktop is ever loaded without a display.
+std::unique_ptr<DesktopShell> chooseDesktop(const std::filesystem::path& programFolder) {
+    if (hasDisplay())
+        if (const auto* module = loadModule<DesktopModule>(programFolder, ModuleId::desktop))
+            return std::unique_ptr<DesktopShell>(module->createDesktopShell());
+    return std::make_unique<HeadlessDesktop>();
+}
+
+int runInApplication(QCoreApplication& app, const AppPaths& paths, DesktopShell& desktop, const StationWiring& wiring) {
     try {
         StationOptions options;
         options.paths = paths;
-        options.desktop = desktop;
+        options.desktop = &desktop;
         options.hidBackend = wiring.hidBackend;
         options.displayObserver = wiring.displayObserver;
         Station station(std::move(options));
@@ -58,7 +67,7 @@ int runInApplication(QCoreApplication& app, const AppPaths& paths, DesktopShell*
         warnOnStandardError("not started: " + cp1251ToUtf8(e.what()));
         return 0;
     } catch (...) {
-        return fatalError(std::current_exception(), desktop);
+        return fatalError(std::current_exception(), &desktop);
     }
 }
 
@@ -72,16 +81,15 @@ int runStation(int argc, char** argv, const StationWiring& wiring) {
     } catch (...) {
         return fatalError(std::current_exception(), nullptr);
     }
-    // The desktop module makes the application object itself, so it comes
-    // first; without a display nothing of the desktop is ever loaded.
-    std::unique_ptr<DesktopShell> desktop = hasDisplay() ? loadDesktopShell(paths.programFolder) : nullptr;
-    std::unique_ptr<QCoreApplication> app = desktop ? desktop->createApplication(argc, argv) : nullptr;
+    // The desktop makes the application object itself, so it comes first.
+    std::unique_ptr<DesktopShell> desktop = chooseDesktop(paths.programFolder);
+    std::unique_ptr<QCoreApplication> app = desktop->createApplication(argc, argv);
     if (!app) {
-        desktop.reset();  // no display to show it on
-        app = std::make_unique<QCoreApplication>(argc, argv);
+        desktop = std::make_unique<HeadlessDesktop>();  // no display to show it on
+        app = desktop->createApplication(argc, argv);
     }
     app->setQuitLockEnabled(false);
-    const int code = runInApplication(*app, paths, desktop.get(), wiring);
+    const int code = runInApplication(*app, paths, *desktop, wiring);
     desktop.reset();  // its windows go while the application object still exists
     return code;
 }

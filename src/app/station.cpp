@@ -5,7 +5,7 @@
 #include <QCoreApplication>
 
 #include "app/display_refresh.h"
-#include "app/modules.h"
+#include "app/module_loader.h"
 #include "app/service_notify.h"
 #include "app/voice_plugin.h"
 #include "core/settings_file.h"
@@ -18,7 +18,9 @@ namespace nembra {
 using namespace std::chrono_literals;
 
 Station::Station(StationOptions options)
-    : options_(std::move(options)), state_(options_.paths, *options_.clock) {}
+    : options_(std::move(options)),
+      desktop_(options_.desktop ? *options_.desktop : headless_),
+      state_(options_.paths, *options_.clock) {}
 
 Station::~Station() { tearDown(); }
 
@@ -30,19 +32,22 @@ void Station::start() {
     // Numbers are formatted without the process locale, so "." is the
     // decimal separator everywhere.
     ticker_.start(100ms, [this] { tick(); });
-    if (options_.desktop)
-        options_.desktop->registerHotKeys([this] { callVoicePlugin(state_.paths, state_.curTemp, 2, "tem"); });
+    desktop_.registerHotKeys([this] { callVoicePlugin(state_.paths, state_.curTemp, 2, "tem"); });
 
     try {
         appObject_ = std::make_unique<HIDC>(HidcParts{
             .state = state_,
             .channels = channels_,
             .hidBackend = options_.hidBackend,
-            .desktop = options_.desktop,
+            .desktop = desktop_,
             .limits = options_.limits,
             // The shut-down destroys the menu that chose Exit, so it runs
             // from the event loop, after the menu's call has returned.
-            .exitChosen = [this] { QMetaObject::invokeMethod(&mainThread_, [this] { shutdown(); }, Qt::QueuedConnection); },
+            .exitChosen =
+                [this] {
+                    QMetaObject::invokeMethod(
+                        &mainThread_, [this] { shutdown(); }, Qt::QueuedConnection);
+                },
             .observer = &observers_,
         });
     } catch (const std::exception& e) {
@@ -64,7 +69,8 @@ void Station::start() {
 }
 
 void Station::startPublishing(bool posting, bool uploading) {
-    publishing_ = loadPublisher(state_);
+    const auto* module = loadModule<PublishModule>(state_.paths.programFolder, ModuleId::publish);
+    publishing_.reset(module->createPublisher(state_));
     publishingForTick_ = publishing_.get();
     if (posting) {
         try {
@@ -103,7 +109,7 @@ void Station::tearDown() {
     extensions_.clear();
     appObject_.reset();
     // Hot keys registered before a start-up that failed.
-    if (options_.desktop) options_.desktop->unregisterHotKeys();
+    desktop_.unregisterHotKeys();
     publishingForTick_ = nullptr;
     publishing_.reset();
 }
@@ -118,8 +124,6 @@ void Station::tick() {
 void Station::displayRefresh() {
     IconTexts icon = refreshReadings(state_);
     observers_.onRefresh(state_.readings(), channels_.snapshot());
-    // Headless there is no icon to update: the main thread is left asleep.
-    if (!options_.desktop && !options_.displayObserver) return;
     QMetaObject::invokeMethod(
         &mainThread_,
         [this, icon = std::move(icon)] {
@@ -133,9 +137,8 @@ void Station::publish() {
     Publisher* publishing = publishingForTick_;
     if (!publishing || (!state_.microblogOn && !state_.ftpOn)) return;
     const std::int32_t temp = state_.curTemp;
-    publisher_.offer([publishing, temp](const std::atomic<bool>& cancelled) {
-        publishing->publishRound(temp, cancelled);
-    });
+    publisher_.offer(
+        [publishing, temp](const std::atomic<bool>& cancelled) { publishing->publishRound(temp, cancelled); });
 }
 
 }  // namespace nembra

@@ -9,6 +9,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "app/headless_desktop.h"
 #include "app/hidc.h"
 #include "app/publish_worker.h"
 #include "app/tick_schedule.h"
@@ -26,7 +27,8 @@ class Publisher;
 
 struct StationOptions {
     AppPaths paths;
-    // The desktop: tray, notice, hot key and error boxes. None: headless.
+    // The desktop: tray, notice, hot key and error boxes. None: headless
+    // (the station uses a HeadlessDesktop of its own).
     DesktopShell* desktop = nullptr;
     // The HID devices; without a factory the station runs as on a machine
     // without HID support.
@@ -85,6 +87,8 @@ private:
     void publish();
 
     StationOptions options_;
+    HeadlessDesktop headless_;
+    DesktopShell& desktop_;  // the options' desktop, or headless_
     StationState state_;
     ChannelMatrix channels_{state_};
     QObject mainThread_;  // context for handing work to the main thread

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/module_header.h"
 #include "core/station_observer.h"
 
 namespace nembra {
@@ -19,12 +20,14 @@ public:
     virtual std::string answer(std::string_view request) = 0;
 };
 
-// The module's one export: opens or creates history.db among the station's
-// files (StationState::paths.folder) and starts recording. `state` must
-// outlive the service. Throws FileError when the database cannot be opened.
-extern "C" HistoryService* nembra_create_history(const StationState& state);
-using CreateHistory = HistoryService* (*)(const StationState& state);
-inline constexpr const char* kCreateHistorySymbol = "nembra_create_history";
+// The module's entry table. createHistory opens or creates history.db among
+// the station's files (StationState::paths.folder) and starts recording.
+// `state` must outlive the service. Throws FileError when the database
+// cannot be opened.
+struct HistoryModule {
+    ModuleHeader header;
+    HistoryService* (*createHistory)(const StationState& state);
+};
 inline constexpr const char* kHistoryModuleFile = "nembra-history.so";
 inline constexpr const char* kHistoryFile = "history.db";
 

@@ -1,6 +1,12 @@
 // The entry point of the history module (nembra-history.so).
 #include "history/sqlite_history.h"
 
-extern "C" nembra::HistoryService* nembra_create_history(const nembra::StationState& state) {
-    return new nembra::SqliteHistory(state);
-}
+namespace {
+
+nembra::HistoryService* createHistory(const nembra::StationState& state) { return new nembra::SqliteHistory(state); }
+
+constexpr nembra::HistoryModule kModule{NEMBRA_MODULE_HEADER("history"), createHistory};
+
+}  // namespace
+
+NEMBRA_MODULE_ENTRY(kModule)

@@ -35,7 +35,7 @@ StationView initialView(const StationState& state, const ChannelMatrix& channels
     return {r.curTemp, state.sensorStatus, state.moduleStatus, r.t13, r.t21, c.chanS, c.chanU};
 }
 
-std::unique_ptr<StationObserver> createHomeAutomation(StationState& state, ChannelMatrix& channels) {
+std::unique_ptr<StationObserver> startHomeAutomation(StationState& state, ChannelMatrix& channels) {
     initMosquittoLibrary();
     const std::string name = stationName(machineId(), state.paths.folder.string());
     const DeviceInfo device{name, "nembra on " + hostName(), "USB thermometer and 8-output module", NEMBRA_VERSION};
@@ -47,7 +47,14 @@ std::unique_ptr<StationObserver> createHomeAutomation(StationState& state, Chann
 
 }  // namespace nembra
 
-extern "C" nembra::StationObserver* nembra_create_home_automation(nembra::StationState& state,
-                                                                 nembra::ChannelMatrix& channels) {
-    return nembra::createHomeAutomation(state, channels).release();
+namespace {
+
+nembra::StationObserver* createHomeAutomation(nembra::StationState& state, nembra::ChannelMatrix& channels) {
+    return nembra::startHomeAutomation(state, channels).release();
 }
+
+constexpr nembra::HomeAutomationModule kModule{NEMBRA_MODULE_HEADER("mqtt"), createHomeAutomation};
+
+}  // namespace
+
+NEMBRA_MODULE_ENTRY(kModule)

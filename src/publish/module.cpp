@@ -1,6 +1,12 @@
 // The entry point of the publishing module (nembra-publish.so).
 #include "publish/publishing.h"
 
-extern "C" nembra::Publisher* nembra_create_publisher(const nembra::StationState& state) {
-    return new nembra::CurlPublisher(state);
-}
+namespace {
+
+nembra::Publisher* createPublisher(const nembra::StationState& state) { return new nembra::CurlPublisher(state); }
+
+constexpr nembra::PublishModule kModule{NEMBRA_MODULE_HEADER("publish"), createPublisher};
+
+}  // namespace
+
+NEMBRA_MODULE_ENTRY(kModule)

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "core/module_header.h"
+
 namespace nembra {
 
 class StationState;
@@ -31,11 +33,13 @@ public:
     virtual void tellTargets() const = 0;
 };
 
-// The module's one export. The HTTPS client and the microblog client are
-// built here, on the settings of `state`, which must outlive the publisher.
-extern "C" Publisher* nembra_create_publisher(const StationState& state);
-using CreatePublisher = Publisher* (*)(const StationState& state);
-inline constexpr const char* kCreatePublisherSymbol = "nembra_create_publisher";
+// The module's entry table. createPublisher builds the HTTPS client and the
+// microblog client on the settings of `state`, which must outlive the
+// publisher.
+struct PublishModule {
+    ModuleHeader header;
+    Publisher* (*createPublisher)(const StationState& state);
+};
 inline constexpr const char* kPublishModuleFile = "nembra-publish.so";
 
 }  // namespace nembra

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "core/module_header.h"
 #include "shell/balloon.h"
 
 class QCoreApplication;
@@ -37,8 +38,7 @@ public:
     virtual void removeTray() = 0;
     // Icon text and tip; nothing without an icon.
     virtual void setTrayText(const std::string& text, const std::string& hint) = 0;
-    virtual void showBalloon(BalloonIcon icon, const std::string& title, const std::string& text,
-                             int timeoutMs) = 0;
+    virtual void showBalloon(BalloonIcon icon, const std::string& title, const std::string& text, int timeoutMs) = 0;
 
     // Super+1 calls onPress once per press until unregistered. Returns how
     // many key grabs are held (0 where there are no hot keys).
@@ -49,10 +49,11 @@ public:
     virtual void showErrorBox(const std::string& title, const std::string& text) = 0;
 };
 
-// The module's one export.
-extern "C" DesktopShell* nembra_create_desktop_shell();
-using CreateDesktopShell = DesktopShell* (*)();
-inline constexpr const char* kCreateDesktopShellSymbol = "nembra_create_desktop_shell";
+// The module's entry table.
+struct DesktopModule {
+    ModuleHeader header;
+    DesktopShell* (*createDesktopShell)();
+};
 inline constexpr const char* kDesktopModuleFile = "nembra-desktop.so";
 
 }  // namespace nembra

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/handler_errors.h"
+#include "app/headless_desktop.h"
 #include "core/errors.h"
 #include "support/fake_desktop_shell.h"
 
@@ -17,14 +18,14 @@ std::exception_ptr saveFailure() { return std::make_exception_ptr(FileError("can
 TEST(ErrorLineThrottle, FirstFailureThenOneSummaryAMinute) {
     ErrorLineThrottle throttle;
     const ErrorLineThrottle::Time start;
-    struct Step { std::chrono::seconds at; std::optional<std::string> line; };
+    struct Step {
+        std::chrono::seconds at;
+        std::optional<std::string> line;
+    };
     const Step steps[] = {
-        {0s, "disk full."},
-        {1s, std::nullopt},
-        {59s, std::nullopt},
-        {60s, "disk full. (2 more failures in the last minute)"},
-        {61s, std::nullopt},
-        {200s, "disk full. (1 more failures in the last minute)"},
+        {0s, "disk full."},   {1s, std::nullopt},
+        {59s, std::nullopt},  {60s, "disk full. (2 more failures in the last minute)"},
+        {61s, std::nullopt},  {200s, "disk full. (1 more failures in the last minute)"},
         {300s, "disk full."},
     };
     for (const Step& s : steps) EXPECT_EQ(throttle.onFailure(start + s.at, "disk full."), s.line) << s.at.count();
@@ -33,8 +34,8 @@ TEST(ErrorLineThrottle, FirstFailureThenOneSummaryAMinute) {
 TEST(HandlerErrors, FailuresWhileTheBoxIsOpenAreCountedNotStacked) {
     test::FakeDesktopShell desktop;
     std::vector<std::string> lines;
-    HandlerErrors errors(&desktop, [] { return ErrorLineThrottle::Time(); },
-                         [&](const std::string& line) { lines.push_back(line); });
+    HandlerErrors errors(
+        desktop, [] { return ErrorLineThrottle::Time(); }, [&](const std::string& line) { lines.push_back(line); });
     int nested = 0;
     desktop.onErrorBox = [&] {
         // What the box's own event loop lets through: more failed saves.
@@ -51,7 +52,8 @@ TEST(HandlerErrors, FailuresWhileTheBoxIsOpenAreCountedNotStacked) {
 
 TEST(HandlerErrors, HeadlessOnlyWritesTheLine) {
     std::vector<std::string> lines;
-    HandlerErrors errors(nullptr, {}, [&](const std::string& line) { lines.push_back(line); });
+    HeadlessDesktop headless;
+    HandlerErrors errors(headless, {}, [&](const std::string& line) { lines.push_back(line); });
     errors.report(saveFailure());
     EXPECT_EQ(lines, (std::vector<std::string>{"cannot create settings.ini."}));
 }
