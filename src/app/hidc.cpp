@@ -18,7 +18,7 @@ HIDC::HIDC(HidcParts parts)
       channels_(parts.channels),
       desktop_(parts.desktop),
       exitChosen_(std::move(parts.exitChosen)),
-      handlerErrors_(desktop_) {
+      handlerErrors_(desktop_, state_.clock) {
     // Construction order: the HID controller, the thermometer server, the
     // camera server, the notice window, the tray menu and icon. The
     // controller's first pass runs when its device-change handler is
@@ -75,9 +75,7 @@ void HIDC::showCurrentData() {
 
 void HIDC::onMenuClick(int tag) {
     switch (tag) {
-        case 0:
-            showCurrentData();
-            break;
+        case 0: showCurrentData(); break;
         case 2:
             if (desktop_)
                 desktop_->showBalloon(BalloonIcon::Information, std::string("nembra ") + kVersion,
@@ -86,8 +84,7 @@ void HIDC::onMenuClick(int tag) {
         case 3:
             if (exitChosen_) exitChosen_();
             break;
-        default:
-            break;
+        default: break;
     }
 }
 

@@ -3,7 +3,7 @@
 #include <dlfcn.h>
 
 #include "core/errors.h"
-#include "core/settings_file.h"
+#include "core/journal.h"
 #include "core/station_state.h"
 #include "publish/publisher.h"
 #include "shell/desktop_shell.h"
@@ -21,11 +21,11 @@ void* moduleSymbol(const std::filesystem::path& path, const char* symbol) {
 
 std::unique_ptr<DesktopShell> loadDesktopShell(const std::filesystem::path& folder) {
     try {
-        auto create = reinterpret_cast<CreateDesktopShell>(moduleSymbol(folder / kDesktopModuleFile,
-                                                                        kCreateDesktopShellSymbol));
+        auto create =
+            reinterpret_cast<CreateDesktopShell>(moduleSymbol(folder / kDesktopModuleFile, kCreateDesktopShellSymbol));
         return std::unique_ptr<DesktopShell>(create());
     } catch (const Error& e) {
-        warnOnStandardError(std::string("running without the desktop: ") + e.what());
+        journalLine(std::string("running without the desktop: ") + e.what());
         return nullptr;
     }
 }

@@ -1,7 +1,7 @@
 // Home automation over MQTT (MQTT=1): the observer from nembra-mqtt.so.
 #include "app/modules.h"
 #include "app/station.h"
-#include "core/settings_file.h"
+#include "core/journal.h"
 #include "mqtt/home_automation.h"
 
 namespace nembra {
@@ -13,7 +13,7 @@ void Station::startHomeAutomation() {
             moduleSymbol(state_.paths.folder / kMqttModuleFile, kCreateHomeAutomationSymbol));
         extensions_.emplace_back(create(state_, channels_));
     } catch (const std::exception& e) {
-        warnOnStandardError(std::string("running without home automation: ") + e.what());
+        journalLine(std::string("running without home automation: ") + e.what());
     }
 }
 

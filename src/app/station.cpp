@@ -8,6 +8,7 @@
 #include "app/modules.h"
 #include "app/service_notify.h"
 #include "app/voice_plugin.h"
+#include "core/journal.h"
 #include "core/settings_file.h"
 #include "publish/publisher.h"
 #include "shell/desktop_shell.h"
@@ -17,8 +18,7 @@ namespace nembra {
 
 using namespace std::chrono_literals;
 
-Station::Station(StationOptions options)
-    : options_(std::move(options)), state_(options_.paths, *options_.clock) {}
+Station::Station(StationOptions options) : options_(std::move(options)), state_(options_.paths, *options_.clock) {}
 
 Station::~Station() { tearDown(); }
 
@@ -42,7 +42,11 @@ void Station::start() {
             .limits = options_.limits,
             // The shut-down destroys the menu that chose Exit, so it runs
             // from the event loop, after the menu's call has returned.
-            .exitChosen = [this] { QMetaObject::invokeMethod(&mainThread_, [this] { shutdown(); }, Qt::QueuedConnection); },
+            .exitChosen =
+                [this] {
+                    QMetaObject::invokeMethod(
+                        &mainThread_, [this] { shutdown(); }, Qt::QueuedConnection);
+                },
             .observer = &observers_,
         });
     } catch (const std::exception& e) {
@@ -86,7 +90,7 @@ void Station::tellPages() {
         return "http://" + std::string(host) + ":" + std::to_string(server.serverPort()) + "/";
     };
     WebInterface& web = appObject_->web();
-    warnOnStandardError("thermometer page " + url(web.thermoServer()) + ", camera page " + url(web.cameraServer()));
+    journalLine("thermometer page " + url(web.thermoServer()) + ", camera page " + url(web.cameraServer()));
 }
 
 void Station::shutdown() {
@@ -133,9 +137,8 @@ void Station::publish() {
     Publisher* publishing = publishingForTick_;
     if (!publishing || (!state_.microblogOn && !state_.ftpOn)) return;
     const std::int32_t temp = state_.curTemp;
-    publisher_.offer([publishing, temp](const std::atomic<bool>& cancelled) {
-        publishing->publishRound(temp, cancelled);
-    });
+    publisher_.offer(
+        [publishing, temp](const std::atomic<bool>& cancelled) { publishing->publishRound(temp, cancelled); });
 }
 
 }  // namespace nembra

@@ -39,7 +39,7 @@ std::unique_ptr<StationObserver> createHomeAutomation(StationState& state, Chann
     initMosquittoLibrary();
     const std::string name = stationName(machineId(), state.paths.folder.string());
     const DeviceInfo device{name, "nembra on " + hostName(), "USB thermometer and 8-output module", NEMBRA_VERSION};
-    const SessionSetup setup{mqttSettings(state.settings(), state.paths.folder, name), device};
+    const SessionSetup setup{mqttSettings(state.settings(), state.paths.folder, name), device, state.clock};
     return std::make_unique<MqttBridge>(setup, channels, initialView(state, channels));
 }
 
@@ -48,6 +48,6 @@ std::unique_ptr<StationObserver> createHomeAutomation(StationState& state, Chann
 }  // namespace nembra
 
 extern "C" nembra::StationObserver* nembra_create_home_automation(nembra::StationState& state,
-                                                                 nembra::ChannelMatrix& channels) {
+                                                                  nembra::ChannelMatrix& channels) {
     return nembra::createHomeAutomation(state, channels).release();
 }
