@@ -13,10 +13,8 @@ struct IconTexts {
     std::string hint;  // "Температура датчика = -5 °C"
 };
 
-// A refresh during the minute 13:00 (21:00) of the state's clock stores the
-// reading as t13 (t21); later refreshes in the same minute overwrite it, so
-// the last one before 13:01 (21:01) counts. Returns the icon texts of the
-// reading.
+// Stores the reading as the capture due at the state's clock
+// (weather/captures.h). Returns the icon texts of the reading.
 IconTexts refreshReadings(StationState& state);
 
 }  // namespace nembra

@@ -2,31 +2,24 @@
 
 #include "app/fatal_error.h"
 #include "core/cp1251.h"
-#include "core/settings_file.h"
 #include "shell/desktop_shell.h"
 
 namespace nembra {
 
-std::optional<std::string> ErrorLineThrottle::onFailure(Time now, const std::string& message) {
-    if (lastLine_ && now - *lastLine_ < kInterval) {
-        ++heldBack_;
-        return std::nullopt;
-    }
-    std::string line = message;
-    if (heldBack_ > 0) line += " (" + std::to_string(heldBack_) + " more failures in the last minute)";
-    lastLine_ = now;
-    heldBack_ = 0;
-    return line;
+namespace {
+
+std::string moreFailures(std::size_t heldBack) {
+    return " (" + std::to_string(heldBack) + " more failures in the last minute)";
 }
 
-HandlerErrors::HandlerErrors(DesktopShell& desktop, Now now, Write write)
-    : desktop_(desktop),
-      now_(now ? std::move(now) : Now([] { return std::chrono::steady_clock::now(); })),
-      write_(write ? std::move(write) : Write(warnOnStandardError)) {}
+}  // namespace
+
+HandlerErrors::HandlerErrors(DesktopShell& desktop, const Clock& clock, Write write)
+    : desktop_(desktop), write_(write ? std::move(write) : Write(journalLine)), lines_(clock, moreFailures) {}
 
 void HandlerErrors::report(std::exception_ptr error) {
     const std::string message = handlerErrorMessage(error);  // Windows-1251
-    if (auto line = throttle_.onFailure(now_(), cp1251ToUtf8(message))) write_(*line);
+    if (auto line = lines_.pass(cp1251ToUtf8(message))) write_(*line);
     // The box runs a nested event loop, in which the next failure arrives:
     // it is counted, not shown in another box on top.
     if (boxOpen_) {

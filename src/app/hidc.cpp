@@ -18,7 +18,7 @@ HIDC::HIDC(HidcParts parts)
       channels_(parts.channels),
       desktop_(parts.desktop),
       exitChosen_(std::move(parts.exitChosen)),
-      handlerErrors_(desktop_) {
+      handlerErrors_(desktop_, state_.clock) {
     // Construction order: the HID controller, the thermometer server, the
     // camera server, the notice window, the tray menu and icon. The
     // controller's first pass runs when its device-change handler is

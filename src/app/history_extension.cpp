@@ -4,7 +4,7 @@
 
 #include "app/module_loader.h"
 #include "app/station.h"
-#include "core/settings_file.h"
+#include "core/journal.h"
 #include "history/history_service.h"
 #include "history/history_settings.h"
 #include "web/bind_address.h"
@@ -27,22 +27,22 @@ public:
                 try {
                     std::rethrow_exception(error);
                 } catch (const std::exception& e) {
-                    warnOnStandardError(std::string("history page: ") + e.what());
+                    journalLine(std::string("history page: ") + e.what());
                 } catch (...) {
-                    warnOnStandardError("history page: unknown error");
+                    journalLine("history page: unknown error");
                 }
             },
             limits);
         try {
             server->open(port, address);
         } catch (const std::exception& e) {
-            warnOnStandardError(std::string("no history page: ") + e.what());
+            journalLine(std::string("no history page: ") + e.what());
             return;
         }
         server_ = std::move(server);
         char host[256] = "localhost";
         ::gethostname(host, sizeof host - 1);
-        warnOnStandardError("history page http://" + std::string(host) + ":" + std::to_string(port) + "/");
+        journalLine("history page http://" + std::string(host) + ":" + std::to_string(port) + "/");
     }
 
     void onReading(std::int32_t celsius) override { service_->onReading(celsius); }

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/errors.h"
-#include "core/settings_file.h"
+#include "core/journal.h"
 
 namespace nembra {
 
@@ -50,7 +50,7 @@ const ModuleHeader& loadModuleHeader(const std::filesystem::path& programFolder,
 }
 
 void tellRunningWithout(ModuleId id, const std::string& reason) {
-    warnOnStandardError(std::string(moduleRow(id).without) + ": " + reason);
+    journalLine(std::string(moduleRow(id).without) + ": " + reason);
 }
 
 }  // namespace nembra

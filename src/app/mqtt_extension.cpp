@@ -1,7 +1,7 @@
 // Home automation over MQTT (MQTT=1): the observer from nembra-mqtt.so.
 #include "app/module_loader.h"
 #include "app/station.h"
-#include "core/settings_file.h"
+#include "core/journal.h"
 #include "mqtt/home_automation.h"
 
 namespace nembra {

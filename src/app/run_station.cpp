@@ -13,6 +13,7 @@
 #include "app/station.h"
 #include "app/unix_signals.h"
 #include "core/cp1251.h"
+#include "core/journal.h"
 #include "core/settings_file.h"
 #include "shell/desktop_shell.h"
 
@@ -64,7 +65,7 @@ int runInApplication(QCoreApplication& app, const AppPaths& paths, DesktopShell&
         if (!station.stopRequested()) notifyServiceManager("READY=1");
         return app.exec();
     } catch (const ConstructionFailed& e) {
-        warnOnStandardError("not started: " + cp1251ToUtf8(e.what()));
+        journalLine("not started: " + cp1251ToUtf8(e.what()));
         return 0;
     } catch (...) {
         return fatalError(std::current_exception(), &desktop);

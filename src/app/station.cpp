@@ -8,6 +8,7 @@
 #include "app/module_loader.h"
 #include "app/service_notify.h"
 #include "app/voice_plugin.h"
+#include "core/journal.h"
 #include "core/settings_file.h"
 #include "publish/publisher.h"
 #include "shell/desktop_shell.h"
@@ -92,7 +93,7 @@ void Station::tellPages() {
         return "http://" + std::string(host) + ":" + std::to_string(server.serverPort()) + "/";
     };
     WebInterface& web = appObject_->web();
-    warnOnStandardError("thermometer page " + url(web.thermoServer()) + ", camera page " + url(web.cameraServer()));
+    journalLine("thermometer page " + url(web.thermoServer()) + ", camera page " + url(web.cameraServer()));
 }
 
 void Station::shutdown() {

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstdio>
 #include <cstring>
 
 #include "core/errors.h"
@@ -50,9 +49,7 @@ AppPaths AppPaths::ofExecutable() {
     return paths;
 }
 
-fs::path AppPaths::pluginPath(const std::string& name) const {
-    return programFolder / ("vx_" + name + ".so");
-}
+fs::path AppPaths::pluginPath(const std::string& name) const { return programFolder / ("vx_" + name + ".so"); }
 
 void ensureSettingsFile(const fs::path& path) {
     // O_EXCL: an existing name, a link or a FIFO too, is never opened here.
@@ -107,11 +104,6 @@ void SettingsFile::keepOriginalAside() {
 std::string nulByteWarning(const fs::path& path, std::size_t offset) {
     return path.string() + ": the text ends at a NUL byte at offset " + std::to_string(offset) +
            "; the rest is ignored";
-}
-
-void warnOnStandardError(const std::string& line) {
-    std::fprintf(stderr, "nembra: %s\n", line.c_str());
-    std::fflush(stderr);
 }
 
 }  // namespace nembra

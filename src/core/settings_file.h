@@ -76,16 +76,12 @@ private:
     void keepOriginalAside();
 
     std::filesystem::path path_;
-    std::string bytes_;                   // as last loaded or saved
-    std::optional<FileIdentity> stored_;  // the file's identity then; none after a failed save
+    std::string bytes_;                       // as last loaded or saved
+    std::optional<FileIdentity> stored_;      // the file's identity then; none after a failed save
     std::optional<std::string> cutOriginal_;  // loaded bytes with a NUL, until kept aside
 };
 
 // The line SettingsFile::load gives its Warning for a NUL at `offset`.
 std::string nulByteWarning(const std::filesystem::path& path, std::size_t offset);
-
-// Writes "nembra: <line>" to standard error and flushes it: the one way the
-// station tells the journal what it does. Any thread.
-void warnOnStandardError(const std::string& line);
 
 }  // namespace nembra

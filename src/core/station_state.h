@@ -14,6 +14,7 @@
 
 #include "core/clock.h"
 #include "core/cp1251.h"
+#include "core/journal.h"
 #include "core/publish_counters.h"
 #include "core/readings.h"
 #include "core/settings.h"
@@ -53,7 +54,7 @@ public:
     // Reads settings.ini into the list (start-up). A NUL byte in the file
     // ends its text: one line saying where goes to `warn`, by default to
     // standard error. Throws FileError.
-    void loadSettings(const SettingsFile::Warning& warn = warnOnStandardError);
+    void loadSettings(const SettingsFile::Warning& warn = journalLine);
 
     // Sets the entries, then rewrites settings.ini, as one step; a file that
     // already holds exactly these settings is left untouched. Throws

@@ -2,27 +2,19 @@
 
 #include <cstdio>
 
+#include "core/journal.h"
 #include "devices/device_text.h"
 #include "devices/temperature.h"
 
 namespace nembra {
 
-namespace {
-
-void toStandardError(const std::string& line) {
-    std::fprintf(stderr, "%s\n", line.c_str());
-    std::fflush(stderr);
-}
-
-}  // namespace
-
-DeviceHandlers::DeviceHandlers(StationState& state, ChannelMatrix& channels, HidController& controller,
-                               Balloon balloon, Warning warn, StationObserver* observer)
+DeviceHandlers::DeviceHandlers(StationState& state, ChannelMatrix& channels, HidController& controller, Balloon balloon,
+                               Warning warn, StationObserver* observer)
     : state_(state),
       channels_(channels),
       controller_(controller),
       balloon_(std::move(balloon)),
-      warn_(warn ? std::move(warn) : Warning(toStandardError)),
+      warn_(warn ? std::move(warn) : Warning(journalLine)),
       observer_(observer) {}
 
 DeviceHandlers::~DeviceHandlers() { channels_.setModule(nullptr); }
@@ -50,8 +42,8 @@ void DeviceHandlers::setBothStatus(const std::string& text) {
 
 void DeviceHandlers::tellStatus() {
     if (observer_)
-        observer_->onDeviceStatus({state_.sensorStatus, state_.moduleStatus, thermoDevice_ != nullptr,
-                                   moduleDevice_ != nullptr});
+        observer_->onDeviceStatus(
+            {state_.sensorStatus, state_.moduleStatus, thermoDevice_ != nullptr, moduleDevice_ != nullptr});
 }
 
 bool DeviceHandlers::onHidEnumerate(HidDevice& device, int) {
@@ -86,9 +78,9 @@ std::string deviceName(HidDevice& device, const char* what) {
 void DeviceHandlers::checkOutKnown(HidDevice& device, const char* what) {
     if (!controller_.checkOut(device)) return;
     if (device.isOpen())
-        warn_("nembra: found " + deviceName(device, what));
+        warn_("found " + deviceName(device, what));
     else
-        warn_("nembra: cannot open " + deviceName(device, what) + ": " + device.openError() +
+        warn_("cannot open " + deviceName(device, what) + ": " + device.openError() +
               "; install the udev rules from packaging/udev (see README)");
 }
 
@@ -122,8 +114,8 @@ void DeviceHandlers::onHidUnplug(HidDevice& device) {
 }
 
 void DeviceHandlers::onHidRemoval(HidDevice& device) {
-    if (&device == thermoDevice_) warn_("nembra: lost " + deviceName(device, "thermometer"));
-    if (&device == moduleDevice_) warn_("nembra: lost " + deviceName(device, "channel module"));
+    if (&device == thermoDevice_) warn_("lost " + deviceName(device, "thermometer"));
+    if (&device == moduleDevice_) warn_("lost " + deviceName(device, "channel module"));
     state_.curTemp = 0;
     const std::string description = describe(device);
     setBothStatus(std::string(kRemovalPrefix) + description);

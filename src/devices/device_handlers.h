@@ -7,9 +7,9 @@
 #include <functional>
 #include <string>
 
+#include "core/channel_matrix.h"
 #include "core/station_observer.h"
 #include "core/station_state.h"
-#include "core/channel_matrix.h"
 #include "devices/hid_controller.h"
 
 namespace nembra {
@@ -19,7 +19,7 @@ public:
     using Balloon = std::function<void(std::int16_t kind, const std::string& text, const std::string& title)>;
     using Warning = std::function<void(const std::string& line)>;  // one line, UTF-8, no line end
 
-    // `warn` defaults to standard error; `observer`, when given, hears of
+    // `warn` defaults to the journal; `observer`, when given, hears of
     // every reading and status change.
     DeviceHandlers(StationState& state, ChannelMatrix& channels, HidController& controller, Balloon balloon,
                    Warning warn = {}, StationObserver* observer = nullptr);

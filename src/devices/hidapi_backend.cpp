@@ -13,7 +13,7 @@
 #include <set>
 #include <thread>
 
-#include "core/settings_file.h"
+#include "core/journal.h"
 #include "devices/report_descriptor.h"
 
 namespace nembra {
@@ -87,9 +87,7 @@ public:
         return n + static_cast<int>(offset);
     }
 
-    bool write(const std::uint8_t* data, std::size_t size) override {
-        return hid_write(writing_, data, size) >= 0;
-    }
+    bool write(const std::uint8_t* data, std::size_t size) override { return hid_write(writing_, data, size) >= 0; }
 
     std::u16string readString(HidString which) {
         wchar_t text[255] = {};
@@ -160,7 +158,7 @@ public:
         monitor_ = udev_monitor_new_from_netlink(udev_, source);
         if (!monitor_ || udev_monitor_filter_add_match_subsystem_devtype(monitor_, "hidraw", nullptr) < 0 ||
             udev_monitor_enable_receiving(monitor_) < 0) {
-            warnOnStandardError(std::string("no hot-plug events from ") + source + ": devices are found at start only");
+            journalLine(std::string("no hot-plug events from ") + source + ": devices are found at start only");
             return;
         }
         notifier_ = std::make_unique<QSocketNotifier>(udev_monitor_get_fd(monitor_), QSocketNotifier::Read);

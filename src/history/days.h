@@ -13,6 +13,7 @@
 
 #include "core/readings.h"
 #include "history/calendar.h"
+#include "weather/forecast.h"
 
 namespace nembra {
 
@@ -39,8 +40,9 @@ struct Capture {
 };
 
 // Follows the tick's refreshes. The station overwrites its capture at every
-// refresh of the minute 13:00 (21:00), so each of those gives the capture so
-// far and the first refresh after that minute gives the final one.
+// refresh of a capture's minute (weather/captures.h), so each of those gives
+// the capture so far and the first refresh after that minute gives the final
+// one.
 class CaptureTracker {
 public:
     std::optional<Capture> onRefresh(const LocalTime& now, const Readings& readings);
@@ -49,14 +51,8 @@ private:
     std::optional<std::pair<Date, int>> inMinute_;  // the day and hour of the last capture minute seen
 };
 
-// The station's forecast texts in order of a growing chance of frost, 0 "no
-// frost" to 5 "frost will come", and the place of one forecast among them.
-int forecastLevel(std::int32_t t13, std::int32_t t21);
-// "Frost probable" (level 2) and above count as a forecast of frost.
-inline bool forecastsFrost(int level) { return level >= 2; }
-
 // The level of the forecast given at the day's 21:00 capture; none without one.
-std::optional<int> forecastLevelOf(const DayRow& row);
+std::optional<FrostLevel> forecastLevelOf(const DayRow& row);
 
 // The night after `day`, as UTC seconds [first, end): 21:00 to 09:00 local.
 std::pair<std::int64_t, std::int64_t> nightAfter(const Date& day);

@@ -61,8 +61,8 @@ std::string spanJson(const Date& from, const Date& to) {
 }  // namespace
 
 std::string forecastTextOf(const DayRow& row) {
-    if (!forecastLevelOf(row)) return {};
-    return cp1251ToUtf8(frostForecast(*row.forecastT13, *row.t21));
+    const auto level = forecastLevelOf(row);
+    return level ? cp1251ToUtf8(frostLevelText(*level)) : std::string();
 }
 
 std::string minutesCsv(const std::vector<MinuteRow>& rows) {

@@ -1,6 +1,6 @@
 #include "history/sqlite_history.h"
 
-#include "core/settings_file.h"
+#include "core/journal.h"
 #include "core/station_state.h"
 #include "history/history_settings.h"
 #include "history/site.h"
@@ -9,7 +9,7 @@ namespace nembra {
 
 namespace {
 
-void sayOnStandardError(const std::string& line) { warnOnStandardError("history: " + line); }
+void sayOnStandardError(const std::string& line) { journalLine("history: " + line); }
 
 }  // namespace
 

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "core/errors.h"
-#include "core/settings_file.h"
+#include "core/journal.h"
 
 namespace nembra {
 
@@ -18,9 +18,9 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int kKeepAliveSeconds = 60;
-constexpr auto kAnswerLimit = 10s;         // from the connection to the broker's CONNACK
-constexpr auto kMiscInterval = 15s;        // keep-alive checks, well inside the broker's 90 s
-constexpr auto kGoodbyeLimit = 300ms;      // for "offline" and DISCONNECT at the stop
+constexpr auto kAnswerLimit = 10s;     // from the connection to the broker's CONNACK
+constexpr auto kMiscInterval = 15s;    // keep-alive checks, well inside the broker's 90 s
+constexpr auto kGoodbyeLimit = 300ms;  // for "offline" and DISCONNECT at the stop
 
 // A topic from the broker, fit for one line of standard error.
 std::string printable(std::string_view topic) {
@@ -40,7 +40,13 @@ std::string pendingSocketError(int fd) {
     return {};
 }
 
-void writeLine(const std::string& line) { warnOnStandardError("MQTT: " + line); }
+void writeLine(const std::optional<std::string>& line) {
+    if (line) journalLine("MQTT: " + *line);
+}
+
+std::string andMoreSince(std::size_t heldBack) {
+    return " (and " + std::to_string(heldBack) + " more since the last such line)";
+}
 
 }  // namespace
 
@@ -53,7 +59,9 @@ BrokerSession::BrokerSession(const SessionSetup& setup, BridgeShared& shared)
       configs_(setup.settings.discoveryPrefix.empty()
                    ? std::vector<MqttMessage>()
                    : discoveryConfigs(topics_, setup.settings.discoveryPrefix, setup.device)),
-      client_({setup.device.id, setup.settings, {topics_.availability(), "offline"}, kKeepAliveSeconds}, *this) {}
+      client_({setup.device.id, setup.settings, {topics_.availability(), "offline"}, kKeepAliveSeconds}, *this),
+      badCommands_(setup.clock, andMoreSince),
+      saveFailures_(setup.clock, andMoreSince) {}
 
 void BrokerSession::run() {
     while (!shared_.stopping()) {
@@ -130,7 +138,7 @@ void BrokerSession::serveSocket(short revents) {
     // A connection refused or reset while the TLS handshake waits is seen
     // here only: the library's read reports nothing.
     if (broken && phase_ != Phase::Waiting)
-        giveUp(!socketError.empty()                ? socketError
+        giveUp(!socketError.empty()         ? socketError
                : phase_ == Phase::Connected ? "the broker closed the connection"
                                             : "the connection closed before the broker answered");
 }
@@ -149,16 +157,13 @@ void BrokerSession::retryLater(const std::string& line) {
     report(line);
 }
 
-void BrokerSession::report(const std::string& line) {
-    if (line == lastReport_) return;  // one line per change of state, however often it is retried
-    lastReport_ = line;
-    writeLine(line);
-}
+void BrokerSession::report(const std::string& line) { writeLine(reports_.pass(line)); }
 
 void BrokerSession::onConnack(int code) {
     if (phase_ != Phase::Connecting) return;
-    if (code != 0) return retryLater("the broker at " + brokerText_ + " refused the connection: " +
-                                     MosquittoClient::connackText(code));
+    if (code != 0)
+        return retryLater("the broker at " + brokerText_ +
+                          " refused the connection: " + MosquittoClient::connackText(code));
     phase_ = Phase::Connected;
     backoff_.connected(Clock::now());
     report("connected to " + brokerText_);
@@ -230,15 +235,9 @@ void BrokerSession::applyCommand(SwitchTarget target, bool on) {
     });
 }
 
-void BrokerSession::complain(const std::string& line) {
-    const std::optional<std::size_t> heldBack = badCommands_.allow(Clock::now());
-    if (!heldBack) return;
-    writeLine(*heldBack ? line + " (and " + std::to_string(*heldBack) + " more since the last such line)" : line);
-}
+void BrokerSession::complain(const std::string& line) { writeLine(badCommands_.pass(line)); }
 
-void BrokerSession::complainAboutSave(const std::string& line) {
-    if (saveFailures_.allow(Clock::now())) writeLine(line);
-}
+void BrokerSession::complainAboutSave(const std::string& line) { writeLine(saveFailures_.pass(line)); }
 
 // "offline" may wait in the library's queue behind messages the broker has
 // not acknowledged yet (right after the announcement, say). A DISCONNECT
@@ -247,7 +246,7 @@ void BrokerSession::complainAboutSave(const std::string& line) {
 // "offline". Otherwise the connection just closes, and the will says it.
 void BrokerSession::leave() {
     if (phase_ != Phase::Connected) return;
-    phase_ = Phase::Waiting;  // the end of this connection is no news
+    phase_ = Phase::Waiting;                             // the end of this connection is no news
     const auto deadline = Clock::now() + kGoodbyeLimit;  // a broker that reads nothing gets this long, no more
     int goodbye = 0;
     if (client_.publish({topics_.availability(), "offline"}, &goodbye) != 0 ||

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "core/journal.h"
 #include "mqtt/bridge_shared.h"
 #include "mqtt/discovery.h"
-#include "mqtt/line_limiter.h"
 #include "mqtt/mosquitto_client.h"
 #include "mqtt/reconnect_backoff.h"
 
@@ -21,7 +21,8 @@ namespace nembra {
 
 struct SessionSetup {
     MqttSettings settings;
-    DeviceInfo device;  // device.id is the client id too
+    DeviceInfo device;   // device.id is the client id too
+    const Clock& clock;  // paces the complaints; must outlive the session's thread
 };
 
 class BrokerSession final : private ClientEvents {
@@ -75,13 +76,13 @@ private:
     ReconnectBackoff backoff_;
     bool closePending_ = false;  // a connection given up whose socket is still open
     bool subscribePending_ = false;
-    bool announcePending_ = false;  // availability, configs and every state go out again
-    std::string attemptError_;  // the library's first error line of this attempt
-    std::string lastReport_;
-    int lastAcknowledged_ = 0;  // the id of the message the broker acknowledged last
+    bool announcePending_ = false;               // availability, configs and every state go out again
+    std::string attemptError_;                   // the library's first error line of this attempt
+    LineOnChange reports_;                       // one line per change of state, however often it is retried
+    int lastAcknowledged_ = 0;                   // the id of the message the broker acknowledged last
     SentStates sent_{std::chrono::seconds(60)};  // the temperature goes out at least once a minute
-    LineLimiter badCommands_{std::chrono::seconds(60)};
-    LineLimiter saveFailures_{std::chrono::seconds(60)};
+    LineLimiter badCommands_;
+    LineLimiter saveFailures_;
 };
 
 }  // namespace nembra

@@ -39,7 +39,7 @@ std::unique_ptr<StationObserver> startHomeAutomation(StationState& state, Channe
     initMosquittoLibrary();
     const std::string name = stationName(machineId(), state.paths.folder.string());
     const DeviceInfo device{name, "nembra on " + hostName(), "USB thermometer and 8-output module", NEMBRA_VERSION};
-    const SessionSetup setup{mqttSettings(state.settings(), state.paths.folder, name), device};
+    const SessionSetup setup{mqttSettings(state.settings(), state.paths.folder, name), device, state.clock};
     return std::make_unique<MqttBridge>(setup, channels, initialView(state, channels));
 }
 

@@ -3,7 +3,7 @@
 #include <pthread.h>
 #include <signal.h>
 
-#include "core/settings_file.h"
+#include "core/journal.h"
 
 namespace nembra {
 
@@ -27,7 +27,7 @@ void runSession(BridgeShared& shared, std::unique_ptr<BrokerSession> session) {
     try {
         session->run();
     } catch (const std::exception& e) {
-        warnOnStandardError(std::string("MQTT: stopped: ") + e.what());
+        journalLine(std::string("MQTT: stopped: ") + e.what());
     }
     session.reset();
     shared.finished();
@@ -39,9 +39,8 @@ MqttBridge::MqttBridge(const SessionSetup& setup, ChannelMatrix& channels, Stati
     : shared_(std::make_shared<BridgeShared>(channels, std::move(initial))) {
     auto session = std::make_unique<BrokerSession>(setup, *shared_);
     // The thread owns a share of what it uses, so it may outlive the bridge.
-    thread_ = std::thread([shared = shared_, session = std::move(session)]() mutable {
-        runSession(*shared, std::move(session));
-    });
+    thread_ = std::thread(
+        [shared = shared_, session = std::move(session)]() mutable { runSession(*shared, std::move(session)); });
 }
 
 MqttBridge::~MqttBridge() {

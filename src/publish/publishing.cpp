@@ -2,7 +2,7 @@
 
 #include "core/cp1251.h"
 #include "core/errors.h"
-#include "core/settings_file.h"
+#include "core/journal.h"
 #include "core/station_state.h"
 #include "publish/ftp_target.h"
 #include "publish/ftp_upload.h"
@@ -29,7 +29,7 @@ void uploadReport(const StationState& state, const std::string& readingText, con
 namespace {
 
 void tell(const std::optional<std::string>& line) {
-    if (line) warnOnStandardError(*line);
+    if (line) journalLine(*line);
 }
 
 std::string errorText(std::exception_ptr error) {

@@ -4,7 +4,7 @@
 #include <QMessageBox>
 
 #include "core/cp1251.h"
-#include "core/settings_file.h"
+#include "core/journal.h"
 #include "shell/display_probe.h"
 
 namespace nembra {
@@ -23,7 +23,7 @@ std::unique_ptr<QCoreApplication> QtDesktopShell::createApplication(int& argc, c
     // gone) would make QApplication abort; the station runs headless instead.
     if (const std::optional<std::string> unreachable = unreachableDisplays()) {
         const std::string named = unreachable->empty() ? "" : " " + *unreachable;
-        warnOnStandardError("cannot open the display" + named + "; running headless");
+        journalLine("cannot open the display" + named + "; running headless");
         return nullptr;
     }
     return std::make_unique<QApplication>(argc, argv);
@@ -52,8 +52,7 @@ void QtDesktopShell::setTrayText(const std::string& text, const std::string& hin
     trayIcon_->setHint(hint);
 }
 
-void QtDesktopShell::showBalloon(BalloonIcon icon, const std::string& title, const std::string& text,
-                                 int timeoutMs) {
+void QtDesktopShell::showBalloon(BalloonIcon icon, const std::string& title, const std::string& text, int timeoutMs) {
     if (trayIcon_) trayIcon_->showBalloon(icon, title, text, timeoutMs);
 }
 

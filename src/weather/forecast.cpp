@@ -4,7 +4,7 @@
 
 namespace nembra {
 
-std::string_view frostForecast(std::int32_t t13, std::int32_t t21) {
+FrostLevel frostLevel(std::int32_t t13, std::int32_t t21) {
     const double d = static_cast<double>(static_cast<std::int64_t>(t21) - t13);
     const double t = t21;
     const double e1 = 3 * d / 8 + 11;
@@ -15,14 +15,26 @@ std::string_view frostForecast(std::int32_t t13, std::int32_t t21) {
 
     // Every test that holds overrides the ones before it; for very large rises
     // the thresholds cross and the later band wins.
-    std::string_view result;
-    if (t > e1) result = "заморозков не будет..."_cp;
-    if (t <= e1 && t > e2) result = "заморозки маловероятны..."_cp;
-    if (t <= e2 && t > e3) result = "заморозки вероятны..."_cp;
-    if (t <= e3 && t > e4) result = "заморозки возможны..."_cp;
-    if (t <= e4 && t > e5) result = "заморозки весьма вероятны..."_cp;
-    if (t <= e5) result = "заморозки будут..."_cp;
-    return result;
+    FrostLevel level = FrostLevel::none;
+    if (t > e1) level = FrostLevel::none;
+    if (t <= e1 && t > e2) level = FrostLevel::unlikely;
+    if (t <= e2 && t > e3) level = FrostLevel::probable;
+    if (t <= e3 && t > e4) level = FrostLevel::possible;
+    if (t <= e4 && t > e5) level = FrostLevel::veryProbable;
+    if (t <= e5) level = FrostLevel::certain;
+    return level;
+}
+
+std::string_view frostLevelText(FrostLevel level) {
+    switch (level) {
+        case FrostLevel::none: return "заморозков не будет..."_cp;
+        case FrostLevel::unlikely: return "заморозки маловероятны..."_cp;
+        case FrostLevel::probable: return "заморозки вероятны..."_cp;
+        case FrostLevel::possible: return "заморозки возможны..."_cp;
+        case FrostLevel::veryProbable: return "заморозки весьма вероятны..."_cp;
+        case FrostLevel::certain: return "заморозки будут..."_cp;
+    }
+    return {};
 }
 
 }  // namespace nembra

@@ -5,9 +5,9 @@
 #include "app/headless_desktop.h"
 #include "core/errors.h"
 #include "support/fake_desktop_shell.h"
+#include "support/manual_clock.h"
 
 using namespace nembra;
-using namespace std::chrono_literals;
 
 namespace {
 
@@ -15,27 +15,37 @@ std::exception_ptr saveFailure() { return std::make_exception_ptr(FileError("can
 
 }  // namespace
 
-TEST(ErrorLineThrottle, FirstFailureThenOneSummaryAMinute) {
-    ErrorLineThrottle throttle;
-    const ErrorLineThrottle::Time start;
+TEST(HandlerErrors, TheFirstFailureThenOneSummaryAMinute) {
+    test::ManualClock clock;
+    std::vector<std::string> lines;
+    HeadlessDesktop headless;
+    HandlerErrors errors(headless, clock, [&](const std::string& line) { lines.push_back(line); });
     struct Step {
-        std::chrono::seconds at;
+        int second;
         std::optional<std::string> line;
     };
     const Step steps[] = {
-        {0s, "disk full."},   {1s, std::nullopt},
-        {59s, std::nullopt},  {60s, "disk full. (2 more failures in the last minute)"},
-        {61s, std::nullopt},  {200s, "disk full. (1 more failures in the last minute)"},
-        {300s, "disk full."},
+        {0, "cannot create settings.ini."},
+        {1, std::nullopt},
+        {59, std::nullopt},
+        {60, "cannot create settings.ini. (2 more failures in the last minute)"},
+        {61, std::nullopt},
+        {200, "cannot create settings.ini. (1 more failures in the last minute)"},
+        {300, "cannot create settings.ini."},
     };
-    for (const Step& s : steps) EXPECT_EQ(throttle.onFailure(start + s.at, "disk full."), s.line) << s.at.count();
+    for (const Step& s : steps) {
+        lines.clear();
+        clock.setTime(0, s.second / 60, s.second % 60);
+        errors.report(saveFailure());
+        EXPECT_EQ(lines, s.line ? std::vector<std::string>{*s.line} : std::vector<std::string>{}) << s.second;
+    }
 }
 
 TEST(HandlerErrors, FailuresWhileTheBoxIsOpenAreCountedNotStacked) {
     test::FakeDesktopShell desktop;
     std::vector<std::string> lines;
-    HandlerErrors errors(
-        desktop, [] { return ErrorLineThrottle::Time(); }, [&](const std::string& line) { lines.push_back(line); });
+    test::ManualClock clock;
+    HandlerErrors errors(desktop, clock, [&](const std::string& line) { lines.push_back(line); });
     int nested = 0;
     desktop.onErrorBox = [&] {
         // What the box's own event loop lets through: more failed saves.
@@ -52,8 +62,9 @@ TEST(HandlerErrors, FailuresWhileTheBoxIsOpenAreCountedNotStacked) {
 
 TEST(HandlerErrors, HeadlessOnlyWritesTheLine) {
     std::vector<std::string> lines;
+    test::ManualClock clock;
     HeadlessDesktop headless;
-    HandlerErrors errors(headless, {}, [&](const std::string& line) { lines.push_back(line); });
+    HandlerErrors errors(headless, clock, [&](const std::string& line) { lines.push_back(line); });
     errors.report(saveFailure());
     EXPECT_EQ(lines, (std::vector<std::string>{"cannot create settings.ini."}));
 }

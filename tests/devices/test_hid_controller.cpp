@@ -188,7 +188,7 @@ TEST_F(DevicesTest, StartWithOnlyTheThermometer) {
     EXPECT_EQ(handlers->moduleDevice(), nullptr);
     EXPECT_TRUE(report("thermo", {0x00, 0x27, 0x01}, 20));
     EXPECT_TRUE(bus.writes().empty());
-    EXPECT_EQ(warnings, (std::vector<std::string>{"nembra: found the thermometer (0000:0003) at scripted:thermo:1"}));
+    EXPECT_EQ(warnings, (std::vector<std::string>{"found the thermometer (0000:0003) at scripted:thermo:1"}));
 }
 
 TEST_F(DevicesTest, OneLineWhenAKnownDeviceIsFoundOrLostAndNoneForOthers) {
@@ -201,11 +201,11 @@ TEST_F(DevicesTest, OneLineWhenAKnownDeviceIsFoundOrLostAndNoneForOthers) {
     bus.unplug("thermo");
     plugThermometer();
     EXPECT_EQ(warnings, (std::vector<std::string>{
-                            "nembra: found the thermometer (0000:0003) at scripted:thermo:1",
-                            "nembra: found the channel module (0207:2010) at scripted:module:2",
-                            "nembra: lost the channel module (0207:2010) at scripted:module:2",
-                            "nembra: lost the thermometer (0000:0003) at scripted:thermo:1",
-                            "nembra: found the thermometer (0000:0003) at scripted:thermo:4",
+                            "found the thermometer (0000:0003) at scripted:thermo:1",
+                            "found the channel module (0207:2010) at scripted:module:2",
+                            "lost the channel module (0207:2010) at scripted:module:2",
+                            "lost the thermometer (0000:0003) at scripted:thermo:1",
+                            "found the thermometer (0000:0003) at scripted:thermo:4",
                         }));
 }
 

@@ -47,9 +47,13 @@ TEST_F(DaysTest, ForecastLevelsFollowTheStationsTextsAndFrostStartsAtProbable) {
                                       "заморозки весьма вероятны..."_cp, "заморозки будут..."_cp};
     for (std::int32_t t13 = -10; t13 <= 25; ++t13)
         for (std::int32_t t21 = -10; t21 <= 25; ++t21) {
-            const int level = forecastLevel(t13, t21);
-            ASSERT_EQ(texts[level], frostForecast(t13, t21)) << t13 << " " << t21;
-            EXPECT_EQ(forecastsFrost(level), level >= 2);
+            DayRow row;
+            row.forecastT13 = t13;
+            row.t21 = t21;
+            const std::optional<FrostLevel> level = forecastLevelOf(row);
+            ASSERT_TRUE(level);
+            ASSERT_EQ(texts[static_cast<int>(*level)], frostForecast(t13, t21)) << t13 << " " << t21;
+            EXPECT_EQ(forecastsFrost(*level), *level >= FrostLevel::probable);
         }
 }
 

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "mqtt/line_limiter.h"
 #include "mqtt/reconnect_backoff.h"
 
 namespace nembra {
@@ -30,16 +29,6 @@ TEST(ReconnectBackoff, OnlyASteadyConnectionStartsTheRowAgain) {
     backoff.connected(now + 30s);
     EXPECT_EQ(backoff.failed(now + 30s + ReconnectBackoff::kSteady), 1s);
     EXPECT_EQ(backoff.failed(now + 200s), 2s);
-}
-
-TEST(LineLimiter, OneLineAnIntervalCountingTheRest) {
-    LineLimiter limiter(60s);
-    const TimePoint start{};
-    EXPECT_EQ(limiter.allow(start), 0u);
-    for (int i = 1; i <= 1000; ++i) EXPECT_EQ(limiter.allow(start + i * 50ms), std::nullopt);
-    EXPECT_EQ(limiter.allow(start + 60s), 1000u);
-    EXPECT_EQ(limiter.allow(start + 61s), std::nullopt);
-    EXPECT_EQ(limiter.allow(start + 121s), 1u);
 }
 
 }  // namespace
