@@ -4,12 +4,13 @@
 
 #include <filesystem>
 
+#include "app/hidc.h"
 #include "app/modules.h"
 #include "app/station.h"
 #include "core/settings_file.h"
 #include "history/history_service.h"
 #include "history/history_settings.h"
-#include "web/bind_address.h"
+#include "web/web_interface.h"
 
 namespace nembra {
 
@@ -77,18 +78,12 @@ std::unique_ptr<HistoryService> loadHistory(const StationState& state) {
 }  // namespace
 
 void Station::startHistory() {
-    const SettingsList settings = state_.settings();
-    if (!historyOn(settings)) return;
+    const HistoryConfig config = historyConfig(state_.settings());
+    if (!config.on) return;
     auto service = loadHistory(state_);
     if (!service) return;
     auto extension = std::make_unique<HistoryExtension>(std::move(service));
-    if (const auto port = historyPort(settings)) {
-        // Checked when the other two pages opened.
-        const auto bind = bindAddress(settings.value("WEB-Server Bind"));
-        extension->openPage(*port,
-                            bind ? QHostAddress(QString::fromStdString(*bind)) : QHostAddress(QHostAddress::AnyIPv4),
-                            options_.limits);
-    }
+    if (config.port) extension->openPage(*config.port, appObject_->web().listenAddress(), options_.limits);
     extensions_.push_back(std::move(extension));
 }
 
