@@ -4,6 +4,7 @@
 #include "app/voice_plugin.h"
 #include "core/channel_matrix.h"
 #include "core/cp1251.h"
+#include "core/setting_keys.h"
 #include "core/station_state.h"
 #include "devices/device_handlers.h"
 #include "devices/hid_controller.h"
@@ -36,7 +37,8 @@ HIDC::HIDC(HidcParts parts)
         state_, channels_, [this](std::exception_ptr error) { handlerErrors_.report(error); }, parts.limits);
     desktop_.initNotice();
     desktop_.createTray(
-        state_.settingValue("menu0"), state_.settingValue("menu1"), state_.settingValue("menu2"),
+        state_.settingValue(keys::menu0.name), state_.settingValue(keys::menu1.name),
+        state_.settingValue(keys::menu2.name),
         [this](int tag) { onMenuClick(tag); }, [this] { showCurrentData(); });
 }
 

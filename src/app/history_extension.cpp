@@ -2,12 +2,13 @@
 // service from nembra-history.so and the page server of its port.
 #include <unistd.h>
 
+#include "app/hidc.h"
 #include "app/module_loader.h"
 #include "app/station.h"
 #include "core/journal.h"
 #include "history/history_service.h"
 #include "history/history_settings.h"
-#include "web/bind_address.h"
+#include "web/web_interface.h"
 
 namespace nembra {
 
@@ -71,18 +72,12 @@ std::unique_ptr<HistoryService> loadHistory(const StationState& state) {
 }  // namespace
 
 void Station::startHistory() {
-    const SettingsList settings = state_.settings();
-    if (!historyOn(settings)) return;
+    const HistoryConfig config = historyConfig(state_.settings());
+    if (!config.on) return;
     auto service = loadHistory(state_);
     if (!service) return;
     auto extension = std::make_unique<HistoryExtension>(std::move(service));
-    if (const auto port = historyPort(settings)) {
-        // Checked when the other two pages opened.
-        const auto bind = bindAddress(settings.value("WEB-Server Bind"));
-        extension->openPage(*port,
-                            bind ? QHostAddress(QString::fromStdString(*bind)) : QHostAddress(QHostAddress::AnyIPv4),
-                            options_.limits);
-    }
+    if (config.port) extension->openPage(*config.port, appObject_->web().listenAddress(), options_.limits);
     extensions_.push_back(std::move(extension));
 }
 

@@ -2,12 +2,13 @@
 #include "app/module_loader.h"
 #include "app/station.h"
 #include "core/journal.h"
+#include "core/setting_keys.h"
 #include "mqtt/home_automation.h"
 
 namespace nembra {
 
 void Station::startHomeAutomation() {
-    if (state_.settingValue("MQTT") != "1") return;
+    if (!state_.settingOn(keys::mqtt)) return;
     const auto* module = loadModule<HomeAutomationModule>(state_.paths.programFolder, ModuleId::mqtt);
     if (!module) return;
     try {

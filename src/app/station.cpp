@@ -9,6 +9,7 @@
 #include "app/service_notify.h"
 #include "app/voice_plugin.h"
 #include "core/journal.h"
+#include "core/setting_keys.h"
 #include "core/settings_file.h"
 #include "publish/publisher.h"
 #include "shell/desktop_shell.h"
@@ -62,8 +63,8 @@ void Station::start() {
     // login, on this thread before the event loop; its errors are fatal,
     // unless the station was asked to stop meanwhile. Posting starts only
     // after it returned true.
-    const bool posting = state_.settingValue("Twitter") == "1";
-    const bool uploading = state_.settingValue("FTP") == "1";
+    const bool posting = state_.settingOn(keys::twitter);
+    const bool uploading = state_.settingOn(keys::ftp);
     if (posting || uploading) startPublishing(posting, uploading);
     if (stopRequested_) return;  // the stop waits on the event loop
     startExtensions();

@@ -1,5 +1,7 @@
 #include "core/channel_matrix.h"
 
+#include "core/setting_keys.h"
+
 namespace nembra {
 
 std::uint8_t channelMask(const ChannelArray& chanS) {
@@ -10,7 +12,8 @@ std::uint8_t channelMask(const ChannelArray& chanS) {
 }
 
 void ChannelMatrix::loadFromSettings() {
-    const auto loaded = parseChannelStrings(state_.settingValue("checkS"), state_.settingValue("checkU"));
+    const auto loaded =
+        parseChannelStrings(state_.settingValue(keys::checkS.name), state_.settingValue(keys::checkU.name));
     std::lock_guard guard(lock_);
     channels_.chanS = loaded.states;
     channels_.chanU = loaded.holds;
@@ -46,7 +49,8 @@ void ChannelMatrix::releaseStep() {
 
 void ChannelMatrix::saveChannels() {
     std::lock_guard guard(lock_);
-    state_.saveSettingValues({{"checkS", channelString(channels_.chanS)}, {"checkU", channelString(channels_.chanU)}});
+    state_.saveSettingValues({{std::string(keys::checkS.name), channelString(channels_.chanS)},
+                              {std::string(keys::checkU.name), channelString(channels_.chanU)}});
 }
 
 void ChannelMatrix::update(const std::function<void(ChannelState&)>& change) {

@@ -4,6 +4,7 @@
 
 #include "core/cp1251.h"
 #include "core/errors.h"
+#include "core/setting_keys.h"
 
 namespace nembra {
 
@@ -61,27 +62,12 @@ void SettingsList::setValue(std::string_view name, std::string_view value) {
 }
 
 std::string defaultSettingsText() {
-    constexpr std::string_view lines[] = {
-        "menu0=Текущие данные"_cp,
-        "menu1=O программе..."_cp,  // the O is Latin
-        "menu2=Выход"_cp,
-        "WEB-ServerT Port=500",
-        "WEB-ServerU Port=501",
-        "img url=http://camera.local/webcam/path/image.jpg",
-        "checkS=00000000",
-        "checkU=00000000",
-        "Twitter=0",
-        "Twitter_login=",
-        "Twitter_pass=",
-        "FTP=0",
-        "FTP_host=",
-        "FTP_port=",
-        "FTP_login=",
-        "FTP_pass=",
-    };
     std::string text;
-    for (auto line : lines) {
-        text += line;
+    for (const SettingKey* key : settingKeys()) {
+        if (key->defaultLine == DefaultLine::no) continue;
+        text += key->name;
+        text += '=';
+        text += key->defaultValue;
         text += "\r\n";
     }
     return text;

@@ -36,6 +36,10 @@ public:
     // is none.
     std::string value(std::string_view name) const;
 
+    // Whether an entry has that name (ignoring case): tells a key that is
+    // there with an empty value from a missing one.
+    bool contains(std::string_view name) const { return find(name) != entries_.end(); }
+
     // Replaces the first matching entry by name=value (Windows-1251, spelled as
     // given), or appends it when the key is missing.
     void setValue(std::string_view name, std::string_view value);
@@ -52,7 +56,8 @@ private:
     Encoding encoding_ = Encoding::cp1251;
 };
 
-// The content of a new settings file: sixteen lines, each ending in CR LF.
+// The content of a new settings file: the keys of settingKeys() that are
+// among its lines, each with its default and CR LF.
 std::string defaultSettingsText();
 
 // Leading blanks, an optional sign, then decimal digits or hexadecimal digits

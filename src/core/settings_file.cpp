@@ -18,6 +18,12 @@ AppPaths AppPaths::inFolder(const fs::path& folder) {
     return AppPaths{folder, folder / "settings.ini", folder / "zpt.txt", folder};
 }
 
+std::string caBundlePath(const fs::path& folder, std::string_view setting) {
+    if (setting.empty()) return {};
+    const fs::path path(setting);
+    return (path.is_absolute() ? path : folder / path).string();
+}
+
 fs::path stationFolder(const fs::path& programFolder, const char* stateDirectory, const char* xdgStateHome,
                        const char* home) {
     auto set = [](const char* value) { return value && *value; };

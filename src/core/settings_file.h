@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/safe_file.h"
 #include "core/settings.h"
@@ -27,6 +28,11 @@ struct AppPaths {
     // The voice plug-in library "vx_<name>" with the platform's library suffix.
     std::filesystem::path pluginPath(const std::string& name) const;
 };
+
+// A CA bundle setting (Twitter_ca, MQTT_ca): empty for none; a relative
+// path is taken in the station's folder `folder`, beside settings.ini, an
+// absolute one as it is.
+std::string caBundlePath(const std::filesystem::path& folder, std::string_view setting);
 
 // Where the station keeps its files: $STATE_DIRECTORY when the service
 // manager gives one (its first entry); for a program installed under /usr,

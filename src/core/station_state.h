@@ -17,6 +17,7 @@
 #include "core/journal.h"
 #include "core/publish_counters.h"
 #include "core/readings.h"
+#include "core/setting_keys.h"
 #include "core/settings.h"
 #include "core/settings_file.h"
 
@@ -46,6 +47,9 @@ public:
 
     // The value of one setting (see SettingsList::value). Any thread.
     std::string settingValue(std::string_view name) const;
+
+    // An on/off key read by its own rule (see switchOn). Any thread.
+    bool settingOn(const SettingKey& key) const { return switchOn(key, settingValue(key.name)); }
 
     // A copy of the whole list, for a reader that needs several values that
     // belong together.

@@ -1,5 +1,5 @@
-// The history's keys in settings.ini. None of them is among the default
-// lines: a missing key means its default.
+// The history's keys in settings.ini, read once at start. None of them is
+// among the default lines: a missing key means its default.
 #pragma once
 
 #include <cstdint>
@@ -9,19 +9,18 @@
 
 namespace nembra {
 
-inline constexpr std::uint16_t kDefaultHistoryPort = 8502;
-inline constexpr int kDefaultHistoryDays = 3650;
+struct HistoryConfig {
+    // History, on unless exactly "0": recording and page.
+    bool on = true;
+    // History_days: whole days of readings kept; the default when missing,
+    // not a number or below 1.
+    int days = 0;
+    // WEB-ServerH Port: the page's port; the default when the key is
+    // missing, none when it is empty or 0, the default again for a text that
+    // is not a port (as with the other two ports).
+    std::optional<std::uint16_t> port;
+};
 
-// History: exactly "0" turns recording off; missing or anything else: on.
-bool historyOn(const SettingsList& settings);
-
-// History_days: whole days of readings kept; the default when missing, not a
-// number or below 1.
-int historyDays(const SettingsList& settings);
-
-// WEB-ServerH Port: the history page's port; 8502 when the key is missing,
-// none when it is empty or 0, 8502 again for a text that is not a port (as
-// with the other two ports).
-std::optional<std::uint16_t> historyPort(const SettingsList& settings);
+HistoryConfig historyConfig(const SettingsList& settings);
 
 }  // namespace nembra

@@ -18,7 +18,7 @@ SqliteHistory::SqliteHistory(const StationState& state)
       writer_(std::make_unique<HistoryWriter>(state.paths.folder / kHistoryFile, sayOnStandardError)),
       reader_(state.paths.folder / kHistoryFile),
       recorder_(std::make_unique<Recorder>(
-          state.clock, historyDays(state.settings()), [this](const WriteBatch& batch) { writer_->write(batch); },
+          state.clock, historyConfig(state.settings()).days, [this](const WriteBatch& batch) { writer_->write(batch); },
           sayOnStandardError, [this] { writer_->checkFile(); })) {}
 
 SqliteHistory::~SqliteHistory() { recorder_.reset(); }

@@ -1,7 +1,7 @@
 #include "publish/microblog_logic.h"
 
-#include "core/errors.h"
-#include "core/settings.h"
+#include "core/host_port.h"
+#include "core/setting_keys.h"
 
 namespace nembra {
 
@@ -10,59 +10,20 @@ namespace {
 constexpr std::string_view kTokenMarker = "type=\"hidden\" value=\"";
 constexpr std::size_t kTokenLength = 20;
 
-bool isHostCharacter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-           c == '-' || c == '_';
-}
-
-bool isIpv6Character(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == ':' || c == '.';
-}
+constexpr std::uint16_t kHttpsPort = 443;
 
 }  // namespace
 
 std::string MicroblogEndpoint::baseUrl() const {
     std::string url = "https://" + host;
-    if (port != 443) url += ":" + std::to_string(port);
+    if (port != kHttpsPort) url += ":" + std::to_string(port);
     return url;
 }
 
 MicroblogEndpoint microblogHost(std::string_view setting) {
-    MicroblogEndpoint endpoint;
-    std::string_view host = setting;
-    std::string_view port;
-    bool ipv6 = false;
-    if (!setting.empty() && setting.front() == '[') {
-        const auto close = setting.find(']');
-        if (close == std::string_view::npos) throw NetworkError("bad Twitter_host: no closing bracket");
-        host = setting.substr(0, close + 1);
-        const auto rest = setting.substr(close + 1);
-        if (!rest.empty()) {
-            if (rest.front() != ':') throw NetworkError("bad Twitter_host: text after the address");
-            port = rest.substr(1);
-        }
-        ipv6 = true;
-    } else if (const auto colon = setting.find(':'); colon != std::string_view::npos) {
-        host = setting.substr(0, colon);
-        port = setting.substr(colon + 1);
-    }
-
-    if (ipv6) {
-        for (const char c : host.substr(1, host.size() - 2))
-            if (!isIpv6Character(c)) throw NetworkError("bad Twitter_host: not an IPv6 address");
-    } else {
-        for (const char c : host)
-            if (!isHostCharacter(c)) throw NetworkError("bad Twitter_host: not a host name");
-    }
-    endpoint.host = host.empty() ? std::string(kDefaultMicroblogHost) : std::string(host);
-    if (!port.empty()) endpoint.port = portFromSetting(port, 443);
-    return endpoint;
-}
-
-std::string caBundlePath(const std::filesystem::path& folder, std::string_view setting) {
-    if (setting.empty()) return {};
-    const std::filesystem::path path(setting);
-    return (path.is_absolute() ? path : folder / path).string();
+    const auto& key = keys::twitterHost;
+    const HostPort where = parseHostPort(key.name, setting.empty() ? key.defaultValue : setting, kHttpsPort);
+    return MicroblogEndpoint{where.urlHost(), where.port};
 }
 
 std::string extractAuthToken(std::string_view page) {
@@ -70,18 +31,14 @@ std::string extractAuthToken(std::string_view page) {
     // plus 21, and a missing marker counts as position 0: the token is then
     // characters 21 to 40 (from index 20).
     const auto found = page.find(kTokenMarker);
-    const std::size_t start =
-        found == std::string_view::npos ? kTokenMarker.size() - 1 : found + kTokenMarker.size();
+    const std::size_t start = found == std::string_view::npos ? kTokenMarker.size() - 1 : found + kTokenMarker.size();
     if (start >= page.size()) return {};
     return std::string(page.substr(start, kTokenLength));
 }
 
-bool isHomePage(std::string_view page) {
-    return page.find("Home") != std::string_view::npos;
-}
+bool isHomePage(std::string_view page) { return page.find("Home") != std::string_view::npos; }
 
-std::vector<std::string> loginFields(const std::string& token, const std::string& login,
-                                     const std::string& password) {
+std::vector<std::string> loginFields(const std::string& token, const std::string& login, const std::string& password) {
     return {"authenticity_token=" + token, "username=" + login, "password=" + password};
 }
 

@@ -3,14 +3,11 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace nembra {
-
-inline constexpr std::string_view kDefaultMicroblogHost = "mobile.twitter.com";
 
 struct MicroblogEndpoint {
     std::string host;  // a name, an IPv4 address or a bracketed IPv6 address
@@ -20,15 +17,10 @@ struct MicroblogEndpoint {
     std::string baseUrl() const;
 };
 
-// The setting `Twitter_host`: "host" or "host:port" (an IPv6 address in
-// brackets). Empty: the service's own host. A port that does not convert to
-// 1..65535 gives 443. Throws NetworkError on a host with characters that
-// have no place in a host name.
+// The setting `Twitter_host` (see parseHostPort), port 443 when none is
+// given. Empty: the service's own host. Throws ConvertError naming the
+// setting for anything else, a bad port too.
 MicroblogEndpoint microblogHost(std::string_view setting);
-
-// The setting `Twitter_ca`: empty for the system's trust store; a relative
-// path is taken in the station's folder, like settings.ini.
-std::string caBundlePath(const std::filesystem::path& folder, std::string_view setting);
 
 // The 20 characters right after the first `type="hidden" value="` of the
 // login page (fewer when the page ends sooner). Without that marker the

@@ -3,6 +3,8 @@
 #include "core/cp1251.h"
 #include "core/errors.h"
 #include "core/journal.h"
+#include "core/setting_keys.h"
+#include "core/settings_file.h"
 #include "core/station_state.h"
 #include "publish/ftp_target.h"
 #include "publish/ftp_upload.h"
@@ -21,8 +23,8 @@ void uploadReport(const StationState& state, const std::string& readingText, con
         // The tick goes on, and so does this upload, with whatever file is there.
     }
     const SettingsList s = state.settings();
-    const FtpTarget target =
-        ftpTarget(s.value("FTP_host"), s.value("FTP_port"), s.value("FTP_login"), s.value("FTP_pass"));
+    const FtpTarget target = ftpTarget(s.value(keys::ftpHost.name), s.value(keys::ftpPort.name),
+                                       s.value(keys::ftpLogin.name), s.value(keys::ftpPass.name));
     ftpStore(target, state.paths.reportPath, kRemoteReportPath, &cancelled);
 }
 
@@ -45,15 +47,19 @@ std::string errorText(std::exception_ptr error) {
 // Where the targets are, without account or password.
 std::string microblogName(const StationState& state) {
     try {
-        return "posting to " + microblogHost(state.settingValue("Twitter_host")).baseUrl();
-    } catch (const NetworkError&) {
+        return "posting to " + microblogHost(state.settingValue(keys::twitterHost.name)).baseUrl();
+    } catch (const ConvertError&) {  // told by the login
         return "posting";
     }
 }
 
 std::string uploadName(const StationState& state) {
-    const FtpTarget target = ftpTarget(state.settingValue("FTP_host"), state.settingValue("FTP_port"), {}, {});
-    const std::string url = ftpUrl(target, kRemoteReportPath);
+    std::string url;
+    try {
+        url = ftpUrl(ftpTarget(state.settingValue(keys::ftpHost.name), state.settingValue(keys::ftpPort.name), {}, {}),
+                     kRemoteReportPath);
+    } catch (const ConvertError&) {  // told by the first round
+    }
     return "uploading the report to " + (url.empty() ? std::string("an FTP server without a valid host") : url);
 }
 
@@ -63,16 +69,16 @@ std::string uploadName(const StationState& state) {
 // client on it.
 CurlPublisher::CurlPublisher(const StationState& state)
     : state_(state),
-      http_(std::make_unique<HttpClient>(caBundlePath(state.paths.folder, state.settingValue("Twitter_ca")))),
-      microblog_(std::make_unique<Microblog>(*http_, state.settingValue("Twitter_host"))),
+      http_(std::make_unique<HttpClient>(caBundlePath(state.paths.folder, state.settingValue(keys::twitterCa.name)))),
+      microblog_(std::make_unique<Microblog>(*http_, state.settingValue(keys::twitterHost.name))),
       postHealth_(microblogName(state)),
       uploadHealth_(uploadName(state)) {}
 
 CurlPublisher::~CurlPublisher() = default;
 
 bool CurlPublisher::microblogLogin(const std::atomic<bool>& cancelled) {
-    return microblog_->microblogLogin(state_.settingValue("Twitter_login"), state_.settingValue("Twitter_pass"),
-                                      &cancelled);
+    return microblog_->microblogLogin(state_.settingValue(keys::twitterLogin.name),
+                                      state_.settingValue(keys::twitterPass.name), &cancelled);
 }
 
 void CurlPublisher::publishRound(std::int32_t temp, const std::atomic<bool>& cancelled) {

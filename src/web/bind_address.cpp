@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 
 #include "core/errors.h"
+#include "core/setting_keys.h"
 
 namespace nembra {
 
@@ -13,8 +14,24 @@ std::optional<std::string> bindAddress(std::string_view setting) {
     const std::string text(setting);
     in_addr address{};
     if (::inet_pton(AF_INET, text.c_str(), &address) != 1)
-        throw NetworkError("WEB-Server Bind: '" + text + "' is not an IPv4 address");
+        throw NetworkError(std::string(keys::webBind.name) + ": '" + text + "' is not an IPv4 address");
     return text;
+}
+
+namespace {
+
+std::uint16_t portOf(const SettingsList& settings, const SettingKey& key) {
+    return portFromSetting(settings.value(key.name), static_cast<std::uint16_t>(defaultInteger(key)));
+}
+
+}  // namespace
+
+WebConfig webConfig(const SettingsList& settings) {
+    return WebConfig{
+        .bind = bindAddress(settings.value(keys::webBind.name)),
+        .thermoPort = portOf(settings, keys::thermoPort),
+        .cameraPort = portOf(settings, keys::cameraPort),
+    };
 }
 
 }  // namespace nembra

@@ -1,6 +1,7 @@
 #include "web/camera_responder.h"
 
 #include "core/channel_matrix.h"
+#include "core/setting_keys.h"
 #include "core/station_state.h"
 #include "web/camera_page.h"
 
@@ -12,7 +13,7 @@ std::optional<std::string> CameraResponder::cameraPage(std::string_view request)
     channels_.applyChannels();
     try {
         const ChannelState now = channels_.snapshot();
-        const std::string imgUrl = state_.settingValue("img url");
+        const std::string imgUrl = state_.settingValue(keys::imgUrl.name);
         return cameraPageText(
             {.moduleStatus = state_.moduleStatus, .imgUrl = imgUrl, .chanS = now.chanS, .chanU = now.chanU});
     } catch (...) {

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include <QHostAddress>
+
 #include "web/camera_responder.h"
 #include "web/page_server.h"
 #include "web/thermo_responder.h"
@@ -24,8 +26,11 @@ public:
     PageServer& thermoServer() { return *thermoServer_; }
     PageServer& cameraServer() { return *cameraServer_; }
     const ThermoResponder& thermometer() const { return thermo_; }
+    // From WEB-Server Bind, read once: the history's page listens there too.
+    const QHostAddress& listenAddress() const { return listenAddress_; }
 
 private:
+    QHostAddress listenAddress_;
     ThermoResponder thermo_;
     CameraResponder camera_;
     std::unique_ptr<PageServer> thermoServer_;

@@ -358,3 +358,11 @@ TEST(StationFolder, TheServiceFolderThenTheUsersForAProgramUnderUsrElseBesideThe
         EXPECT_EQ(nembra::stationFolder(c.program, c.stateDirectory, c.xdgStateHome, c.home), fs::path(c.expected))
             << c.program << " " << (c.stateDirectory ? c.stateDirectory : "-");
 }
+
+// Twitter_ca and MQTT_ca: a relative path lives beside settings.ini.
+TEST(CaBundlePath, RelativePathsLiveBesideTheSettings) {
+    EXPECT_EQ(nembra::caBundlePath("/opt/nembra", ""), "");
+    EXPECT_EQ(nembra::caBundlePath("/opt/nembra", "ca.pem"), "/opt/nembra/ca.pem");
+    EXPECT_EQ(nembra::caBundlePath("/opt/nembra", "certs/ca.pem"), "/opt/nembra/certs/ca.pem");
+    EXPECT_EQ(nembra::caBundlePath("/opt/nembra", "/etc/ssl/private-ca.pem"), "/etc/ssl/private-ca.pem");
+}

@@ -254,18 +254,18 @@ class StartupLogin(unittest.TestCase):
     def tearDownClass(cls):
         shutil.rmtree(cls.folder, ignore_errors=True)
 
-    def ends_with_network_error(self, settings, *expected):
+    def ends_with_error(self, settings, *expected, error="NetworkError"):
         with station_with(**settings) as station:
             rc = station.start().wait(timeout=60)
             text = station.stderr.decode("utf-8", "replace")
             self.assertEqual(rc, 1, text)
-            self.assertIn("Exception NetworkError in module nembra.\r\n", text)
+            self.assertIn(f"Exception {error} in module nembra.\r\n", text)
             for part in expected:
                 self.assertIn(part, text)
             self.assertNotIn(BLOG_PASSWORD, text)
 
     def test_service_down(self):
-        self.ends_with_network_error(blog_entries(free_port(), self.certs["ca"]), "/session/new")
+        self.ends_with_error(blog_entries(free_port(), self.certs["ca"]), "/session/new")
 
     def test_certificates_that_are_refused(self):
         with FakeMicroblog(self.certs["wrong_name"]) as wrong_name, FakeMicroblog(self.certs["server"]) as good:
@@ -276,15 +276,24 @@ class StartupLogin(unittest.TestCase):
             }
             for name, settings in cases.items():
                 with self.subTest(name):
-                    self.ends_with_network_error(settings)
+                    self.ends_with_error(settings)
             self.assertEqual(good.recorded(), [])
             self.assertEqual(wrong_name.recorded(), [])
+
+    def test_a_port_that_is_no_port_is_named_never_taken_as_443(self):
+        with FakeMicroblog(self.certs["server"]) as service:
+            for port in ("0", "99999", "$20FB", ""):
+                with self.subTest(port):
+                    settings = blog_entries(service.port, self.certs["ca"])
+                    settings["Twitter_host"] = f"localhost:{port}"
+                    self.ends_with_error(settings, f"Twitter_host: 'localhost:{port}'", error="ConvertError")
+            self.assertEqual(service.recorded(), [])
 
     def test_error_status_of_the_login_page(self):
         with FakeMicroblog(self.certs["server"]) as service:
             service.RequestHandlerClass = type("Refusing", (service.RequestHandlerClass,), {
                 "do_GET": lambda self: self._answer(503, b"busy")})
-            self.ends_with_network_error(blog_entries(service.port, self.certs["ca"]), "status 503")
+            self.ends_with_error(blog_entries(service.port, self.certs["ca"]), "status 503")
 
 
 if __name__ == "__main__":

@@ -186,12 +186,13 @@ class BindAddressTest(unittest.TestCase):
             return False
 
     def test_the_pages_listen_only_where_they_are_told(self):
+        # The history's page listens on the same address as the other two.
         for bind, other_reaches in (("", True), ("127.0.0.1", False)):
-            thermo, camera = free_port(), free_port()
-            entries = default_entries(thermo, camera) + [f"WEB-Server Bind={bind}"]
-            with self.subTest(bind=bind), Station(entries) as station:
-                station.start().wait_port(camera)
-                for port in (thermo, camera):
+            thermo, camera, history = free_port(), free_port(), free_port()
+            entries = default_entries(thermo, camera) + [f"WEB-Server Bind={bind}", f"WEB-ServerH Port={history}"]
+            with self.subTest(bind=bind), Station(entries, files=("nembra-history.so",)) as station:
+                station.start().wait_port(history)
+                for port in (thermo, camera, history):
                     self.assertTrue(self.reachable("127.0.0.1", port))
                     self.assertEqual(self.reachable("127.0.0.2", port), other_reaches)
                 self.assertEqual(station.stop(), 0)

@@ -35,8 +35,14 @@ TEST(BrokerAddress, HostPortAndTheDefaultPorts) {
 
 TEST(BrokerAddress, RefusesWhatCannotBeAHostOrAPort) {
     for (const char* setting : {"h:0", "h:65536", "h:abc", "h:", "h:-1", "h:+80", "h:123456", "[::1", "[::1]x",
-                                "[::1]:", "::1", "a b", "host/path", "h:1883:1"})
-        EXPECT_THROW(brokerAddress(setting, false), ConvertError) << setting;
+                                "[::1]:", "::1", "a b", "host/path", "h:1883:1", ":1883"}) {
+        try {
+            brokerAddress(setting, false);
+            ADD_FAILURE() << "accepted " << setting;
+        } catch (const ConvertError& e) {
+            EXPECT_TRUE(std::string(e.what()).starts_with("MQTT_host: '" + std::string(setting) + "'")) << e.what();
+        }
+    }
 }
 
 SettingsList settingsOf(std::initializer_list<std::string_view> lines) {

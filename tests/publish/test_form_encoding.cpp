@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "core/cp1251.h"
+#include "core/errors.h"
+#include "core/setting_keys.h"
 #include "publish/form_encoding.h"
 #include "publish/microblog_logic.h"
 
@@ -72,30 +74,28 @@ TEST(MicroblogHost, ReadsHostAndPort) {
         std::string baseUrl;
     };
     const Case cases[] = {
-        {"", "https://" + std::string(kDefaultMicroblogHost)},
+        {"", "https://" + std::string(keys::twitterHost.defaultValue)},
         {"localhost", "https://localhost"},
         {"localhost:8443", "https://localhost:8443"},
         {"127.0.0.1:443", "https://127.0.0.1"},
-        {"example.test:$20FB", "https://example.test:8443"},
-        {"example.test:0", "https://example.test"},
-        {"example.test:99999", "https://example.test"},
-        {"example.test:", "https://example.test"},
         {"[::1]:8443", "https://[::1]:8443"},
         {"[::1]", "https://[::1]"},
     };
     for (const auto& c : cases) EXPECT_EQ(microblogHost(c.setting).baseUrl(), c.baseUrl) << c.setting;
 }
 
-TEST(CaBundlePath, RelativePathsLiveBesideTheStation) {
-    EXPECT_EQ(caBundlePath("/opt/nembra", ""), "");
-    EXPECT_EQ(caBundlePath("/opt/nembra", "ca.pem"), "/opt/nembra/ca.pem");
-    EXPECT_EQ(caBundlePath("/opt/nembra", "certs/ca.pem"), "/opt/nembra/certs/ca.pem");
-    EXPECT_EQ(caBundlePath("/opt/nembra", "/etc/ssl/private-ca.pem"), "/etc/ssl/private-ca.pem");
-}
-
-TEST(MicroblogHost, RefusesWhatCouldReshapeTheUrl) {
-    for (const char* setting : {"evil.test/path", "user@host", "host name", "host?x", "[::1", "[::1]x", "[g::1]"})
-        EXPECT_ANY_THROW(microblogHost(setting)) << setting;
+// A port that is not 1..65535 in decimal is an error naming the setting,
+// never the default port.
+TEST(MicroblogHost, RefusesWhatCouldReshapeTheUrlAndBadPorts) {
+    for (const char* setting : {"evil.test/path", "user@host", "host name", "host?x", "[::1", "[::1]x", "[g::1]",
+                                "example.test:0", "example.test:99999", "example.test:", "example.test:$20FB"}) {
+        try {
+            microblogHost(setting);
+            ADD_FAILURE() << "accepted " << setting;
+        } catch (const ConvertError& e) {
+            EXPECT_TRUE(std::string(e.what()).starts_with("Twitter_host: '" + std::string(setting) + "'")) << e.what();
+        }
+    }
 }
 
 }  // namespace

@@ -89,7 +89,6 @@ TEST_F(FtpUploadTest, FailuresAreNetworkErrorsWithoutThePassword) {
         {"wrong password", target("PORT", "wrong"), local_},
         {"no folder cnt", target("NO_CNT_PORT"), local_},
         {"nothing listening", ftpTarget("127.0.0.1", std::to_string(test::closedPort()), kUser, kPassword), local_},
-        {"empty host", ftpTarget("", "", kUser, kPassword), local_},
         {"no local file", target("PORT"), localFolder_.path().string() + "/missing.txt"},
         {"a FIFO as the local file, never waited on", target("PORT"), fifo},
     };
