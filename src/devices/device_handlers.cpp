@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "devices/device_text.h"
-#include "devices/temperature.h"
+#include "devices/known_devices.h"
 
 namespace nembra {
 
@@ -55,17 +55,20 @@ void DeviceHandlers::tellStatus() {
 }
 
 bool DeviceHandlers::onHidEnumerate(HidDevice& device, int) {
-    if (device.vendorId() == kThermoVendor && device.productId() == kThermoProduct) {
-        state_.sensorStatus = kSensorActive;
-        thermoDevice_ = &device;
-        checkOutKnown(device, "thermometer");
+    const DeviceKind* kind = device.kind();
+    if (!kind) return true;
+    switch (kind->role) {
+        case DeviceRole::thermometer:
+            state_.sensorStatus = kind->activeText;
+            thermoDevice_ = &device;
+            break;
+        case DeviceRole::outputModule:
+            state_.moduleStatus = kind->activeText;
+            moduleDevice_ = &device;
+            channels_.setModule(&device);
+            break;
     }
-    if (device.vendorId() == kModuleVendor && device.productId() == kModuleProduct) {
-        state_.moduleStatus = kModuleActive;
-        moduleDevice_ = &device;
-        channels_.setModule(&device);
-        checkOutKnown(device, "channel module");
-    }
+    checkOutKnown(device, kind->name);
     return true;
 }
 
@@ -105,8 +108,10 @@ void DeviceHandlers::onHidDeviceChange() {
     tellStatus();
 }
 
-void DeviceHandlers::onHidData(HidDevice&, std::uint8_t, const std::uint8_t* data, std::uint16_t size) {
-    const std::int32_t celsius = decodeTemperature(data, size);
+void DeviceHandlers::onHidData(HidDevice& device, std::uint8_t, const std::uint8_t* data, std::uint16_t size) {
+    const DeviceKind* kind = device.kind();
+    if (!kind || !kind->decodeReport) return;
+    const std::int32_t celsius = kind->decodeReport(data, size);
     state_.curTemp = celsius;
     if (observer_) observer_->onReading(celsius);
 }
@@ -122,8 +127,8 @@ void DeviceHandlers::onHidUnplug(HidDevice& device) {
 }
 
 void DeviceHandlers::onHidRemoval(HidDevice& device) {
-    if (&device == thermoDevice_) warn_("nembra: lost " + deviceName(device, "thermometer"));
-    if (&device == moduleDevice_) warn_("nembra: lost " + deviceName(device, "channel module"));
+    if (&device == thermoDevice_ || &device == moduleDevice_)
+        warn_("nembra: lost " + deviceName(device, device.kind()->name));
     state_.curTemp = 0;
     const std::string description = describe(device);
     setBothStatus(std::string(kRemovalPrefix) + description);
