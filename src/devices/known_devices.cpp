@@ -1,7 +1,5 @@
 #include "devices/known_devices.h"
 
-#include <array>
-
 #include "devices/device_text.h"
 #include "devices/relays/varkel/varkel_module.h"
 #include "devices/thermometers/kelvin/kelvin_thermometer.h"
@@ -10,17 +8,15 @@ namespace nembra {
 
 namespace {
 
-// The module's input reports are read as temperatures too: the station has
-// always fed every report of a device it checked out to the thermometer
-// reading, and the pages show what that gives.
-constexpr std::array kKinds{
-    DeviceKind{{0x0000, 0x0003}, DeviceRole::thermometer, "thermometer", kSensorActive, decodeKelvinReport, nullptr},
-    DeviceKind{{0x0207, 0x2010},
-               DeviceRole::outputModule,
-               "channel module",
-               kModuleActive,
-               decodeKelvinReport,
-               encodeVarkelOutputs},
+using enum DeviceRole;
+
+// One line per kind: match, role, name, status text, report decoder, output
+// encoder. The module's input reports are read as temperatures too: the
+// station has always fed every report of a device it checked out to the
+// thermometer reading, and the pages show what that gives.
+constexpr DeviceKind kKinds[] = {
+    {{0x0000, 0x0003}, thermometer, "thermometer", kSensorActive, decodeKelvinReport, nullptr},
+    {{0x0207, 0x2010}, outputModule, "channel module", kModuleActive, decodeKelvinReport, encodeVarkelOutputs},
 };
 
 }  // namespace
