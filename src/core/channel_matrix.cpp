@@ -19,22 +19,18 @@ void ChannelMatrix::loadFromSettings() {
     channels_.chanU = loaded.holds;
 }
 
-void ChannelMatrix::setModule(OutputReportSink* module) {
+void ChannelMatrix::setModule(OutputModule* module) {
     std::lock_guard guard(lock_);
     module_ = module;
 }
 
-void ChannelMatrix::writeChannelReportLocked() {
-    if (!module_) return;
-    std::array<std::uint8_t, 129> report{};
-    report[0] = 0;  // report ID
-    report[1] = channelMask(channels_.chanS);
-    module_->writeOutputReport(report.data(), 2);  // a failed write waits for the next one
+void ChannelMatrix::writeOutputsLocked() {
+    if (module_) module_->setOutputs(channelMask(channels_.chanS));  // a failed write waits for the next one
 }
 
 void ChannelMatrix::applyChannels() {
     std::lock_guard guard(lock_);
-    writeChannelReportLocked();
+    writeOutputsLocked();
     channels_.releasePending = true;
 }
 
@@ -43,7 +39,7 @@ void ChannelMatrix::releaseStep() {
     if (!channels_.releasePending) return;
     for (int i = 0; i < 8; ++i)
         if (channels_.chanU[i] == 0) channels_.chanS[i] = 0;
-    writeChannelReportLocked();
+    writeOutputsLocked();
     channels_.releasePending = false;
 }
 

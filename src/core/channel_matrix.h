@@ -1,5 +1,5 @@
-// The eight outputs of the channel module: states, hold flags, the 2-byte
-// output report and the release of the channels that are not held. Every
+// The eight outputs of the channel module: states, hold flags, switching the
+// module's outputs and the release of the channels that are not held. Every
 // operation takes the matrix's lock, so the tick's release step, the camera
 // page's updates and the writes to the module never interleave.
 #pragma once
@@ -20,12 +20,13 @@ struct ChannelState {
     bool releasePending = false;
 };
 
-// Where the output report goes: the checked-out module, or nothing.
-class OutputReportSink {
+// Where the outputs are switched: the checked-out module, which knows its
+// own report, or nothing.
+class OutputModule {
 public:
-    virtual ~OutputReportSink() = default;
-    // One output report, report ID first. False when the write failed.
-    virtual bool writeOutputReport(const std::uint8_t* data, std::size_t size) = 0;
+    virtual ~OutputModule() = default;
+    // Bit i of the mask switches output i on. False when the write failed.
+    virtual bool setOutputs(std::uint8_t mask) = 0;
 };
 
 // Bit i set when channel i is on (its state above 0).
@@ -41,7 +42,7 @@ public:
     void loadFromSettings();
 
     // The module to write to; nullptr when it is absent. Main thread.
-    void setModule(OutputReportSink* module);
+    void setModule(OutputModule* module);
 
     // Writes the outputs and arms the release of the channels not held.
     void applyChannels();
@@ -60,12 +61,12 @@ public:
     ChannelState snapshot() const;
 
 private:
-    void writeChannelReportLocked();
+    void writeOutputsLocked();
 
     StationState& state_;
     mutable std::mutex lock_;  // guards everything below; taken before the settings' lock
     ChannelState channels_;
-    OutputReportSink* module_ = nullptr;
+    OutputModule* module_ = nullptr;
 };
 
 }  // namespace nembra

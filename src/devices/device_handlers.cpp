@@ -4,7 +4,7 @@
 
 #include "core/journal.h"
 #include "devices/device_text.h"
-#include "devices/temperature.h"
+#include "devices/known_devices.h"
 
 namespace nembra {
 
@@ -47,17 +47,20 @@ void DeviceHandlers::tellStatus() {
 }
 
 bool DeviceHandlers::onHidEnumerate(HidDevice& device, int) {
-    if (device.vendorId() == kThermoVendor && device.productId() == kThermoProduct) {
-        state_.sensorStatus = kSensorActive;
-        thermoDevice_ = &device;
-        checkOutKnown(device, "thermometer");
+    const DeviceKind* kind = device.kind();
+    if (!kind) return true;
+    switch (kind->role) {
+        case DeviceRole::thermometer:
+            state_.sensorStatus = kind->activeText;
+            thermoDevice_ = &device;
+            break;
+        case DeviceRole::outputModule:
+            state_.moduleStatus = kind->activeText;
+            moduleDevice_ = &device;
+            channels_.setModule(&device);
+            break;
     }
-    if (device.vendorId() == kModuleVendor && device.productId() == kModuleProduct) {
-        state_.moduleStatus = kModuleActive;
-        moduleDevice_ = &device;
-        channels_.setModule(&device);
-        checkOutKnown(device, "channel module");
-    }
+    checkOutKnown(device, kind->name);
     return true;
 }
 
@@ -97,8 +100,10 @@ void DeviceHandlers::onHidDeviceChange() {
     tellStatus();
 }
 
-void DeviceHandlers::onHidData(HidDevice&, std::uint8_t, const std::uint8_t* data, std::uint16_t size) {
-    const std::int32_t celsius = decodeTemperature(data, size);
+void DeviceHandlers::onHidData(HidDevice& device, std::uint8_t, const std::uint8_t* data, std::uint16_t size) {
+    const DeviceKind* kind = device.kind();
+    if (!kind || !kind->decodeReport) return;
+    const std::int32_t celsius = kind->decodeReport(data, size);
     state_.curTemp = celsius;
     if (observer_) observer_->onReading(celsius);
 }
@@ -114,8 +119,7 @@ void DeviceHandlers::onHidUnplug(HidDevice& device) {
 }
 
 void DeviceHandlers::onHidRemoval(HidDevice& device) {
-    if (&device == thermoDevice_) warn_("lost " + deviceName(device, "thermometer"));
-    if (&device == moduleDevice_) warn_("lost " + deviceName(device, "channel module"));
+    if (&device == thermoDevice_ || &device == moduleDevice_) warn_("lost " + deviceName(device, device.kind()->name));
     state_.curTemp = 0;
     const std::string description = describe(device);
     setBothStatus(std::string(kRemovalPrefix) + description);

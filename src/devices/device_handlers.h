@@ -1,6 +1,6 @@
 // The station's handlers of the HID controller's events: finding the
-// thermometer and the channel module, their status texts, the temperature
-// reports, and what a removal does. Main thread.
+// thermometer and the channel module by their kinds (known_devices.h), their
+// status texts, the temperature reports, and what a removal does. Main thread.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 // The texts the station shows for USB devices: a device's description and
-// the status texts of the thermometer and the channel module.
+// the status texts of the thermometer and the channel module (the kinds in
+// known_devices.h name theirs).
 #pragma once
 
 #include <cstdint>
@@ -9,10 +10,6 @@
 #include "core/cp1251.h"
 
 namespace nembra {
-
-// Vendor and product IDs of the two devices the station uses.
-inline constexpr std::uint16_t kThermoVendor = 0x0000, kThermoProduct = 0x0003;
-inline constexpr std::uint16_t kModuleVendor = 0x0207, kModuleProduct = 0x2010;
 
 inline constexpr std::string_view kSensorActive = "датчик активен"_cp;
 inline constexpr std::string_view kModuleActive = "Varkel активен"_cp;

@@ -7,7 +7,8 @@ namespace nembra {
 
 // ---- HidDevice
 
-HidDevice::HidDevice(HidBackend& backend, HidDeviceInfo info) : backend_(backend), info_(std::move(info)) {}
+HidDevice::HidDevice(HidBackend& backend, HidDeviceInfo info)
+    : backend_(backend), info_(std::move(info)), kind_(findKind(info_)) {}
 
 HidDevice::~HidDevice() {
     if (reader_) reader_->stop();
@@ -32,6 +33,12 @@ bool HidDevice::isOpen() const {
 bool HidDevice::writeOutputReport(const std::uint8_t* data, std::size_t size) {
     std::lock_guard guard(linkMutex_);
     return link_ && link_->write(data, size);
+}
+
+bool HidDevice::setOutputs(std::uint8_t mask) {
+    if (!kind_ || !kind_->encodeOutputs) return false;
+    const std::vector<std::uint8_t> report = kind_->encodeOutputs(mask);
+    return writeOutputReport(report.data(), report.size());
 }
 
 // ---- HidController

@@ -16,6 +16,7 @@
 
 #include "core/channel_matrix.h"
 #include "devices/hid_backend.h"
+#include "devices/known_devices.h"
 
 namespace nembra {
 
@@ -23,7 +24,7 @@ class HidReader;
 
 // One attached HID device. Owned by the controller; stays valid until the
 // end of the pass that finds it gone.
-class HidDevice final : public OutputReportSink {
+class HidDevice final : public OutputModule {
 public:
     HidDevice(HidBackend& backend, HidDeviceInfo info);
     ~HidDevice() override;
@@ -32,6 +33,9 @@ public:
     std::string identity() const { return info_.identity(); }
     std::uint16_t vendorId() const { return info_.vendorId; }
     std::uint16_t productId() const { return info_.productId; }
+    // Its row of the known-devices table; nullptr for a device the station
+    // does not use.
+    const DeviceKind* kind() const { return kind_; }
 
     // Read from the device when asked for; kept once a non-empty value was
     // read. Empty for a device gone before they were read.
@@ -44,7 +48,10 @@ public:
     const std::string& openError() const { return openError_; }
 
     // Any thread. False when the device is not open or the write failed.
-    bool writeOutputReport(const std::uint8_t* data, std::size_t size) override;
+    bool writeOutputReport(const std::uint8_t* data, std::size_t size);
+    // The outputs in its kind's report. Any thread. False when its kind has
+    // no outputs, or as writeOutputReport().
+    bool setOutputs(std::uint8_t mask) override;
 
 private:
     friend class HidController;
@@ -53,6 +60,7 @@ private:
 
     HidBackend& backend_;
     const HidDeviceInfo info_;
+    const DeviceKind* const kind_;
     std::u16string product_, serial_;
     bool checkedOut_ = false;
     std::string openError_;

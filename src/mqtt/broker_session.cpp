@@ -10,6 +10,8 @@
 
 #include "core/errors.h"
 #include "core/journal.h"
+#include "core/outputs.h"
+#include "core/settings_file.h"
 
 namespace nembra {
 
@@ -209,22 +211,22 @@ void BrokerSession::onMessage(std::string_view topic, std::string_view payload, 
     applyCommand(*target, *on);
 }
 
-// As the camera page's form does for one channel: change the arrays, save
-// checkS and checkU, write the outputs and arm the release of the channels
-// that are not held (the next tick switches them off again).
+// The output command for one channel. A failed save still switches (see
+// WhenSaveFails) and is reported on standard error.
 void BrokerSession::applyCommand(SwitchTarget target, bool on) {
     ChannelState after;
     std::string saveError;
     const bool applied = shared_.withChannels([&](ChannelMatrix& channels) {
-        channels.update([&](ChannelState& c) {
-            (target.kind == SwitchKind::Output ? c.chanS : c.chanU)[target.channel] = on ? 1 : 0;
-        });
         try {
-            channels.saveChannels();
+            switchOutputs(
+                channels,
+                [&](ChannelState& c) {
+                    (target.kind == SwitchKind::Output ? c.chanS : c.chanU)[target.channel] = on ? 1 : 0;
+                },
+                WhenSaveFails::switchAnyway);
         } catch (const FileError& e) {
             saveError = e.what();
         }
-        channels.applyChannels();
         after = channels.snapshot();
     });
     if (!applied) return;

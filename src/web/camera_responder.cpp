@@ -1,6 +1,7 @@
 #include "web/camera_responder.h"
 
 #include "core/channel_matrix.h"
+#include "core/outputs.h"
 #include "core/setting_keys.h"
 #include "core/station_state.h"
 #include "web/camera_page.h"
@@ -8,9 +9,9 @@
 namespace nembra {
 
 std::optional<std::string> CameraResponder::cameraPage(std::string_view request) {
-    channels_.update([request](ChannelState& c) { updateChannels(request, c.chanS, c.chanU); });
-    channels_.saveChannels();
-    channels_.applyChannels();
+    switchOutputs(
+        channels_, [request](ChannelState& c) { updateChannels(request, c.chanS, c.chanU); },
+        WhenSaveFails::dontSwitch);
     try {
         const ChannelState now = channels_.snapshot();
         const std::string imgUrl = state_.settingValue(keys::imgUrl.name);

@@ -31,7 +31,7 @@ protected:
         });
     }
 
-    using Reports = std::vector<std::vector<std::uint8_t>>;
+    using Masks = std::vector<std::uint8_t>;
     test::TempFolder folder{"nembra-channels"};
     std::unique_ptr<StationState> state;
     std::unique_ptr<ChannelMatrix> matrix;
@@ -44,7 +44,7 @@ TEST_F(ChannelMatrixTest, ApplyThenReleaseSwitchesOffTheChannelsNotHeld) {
     matrix->applyChannels();
     matrix->releaseStep();
     matrix->releaseStep();  // one release per apply
-    EXPECT_EQ(module.reports, (Reports{{0x00, 0x81}, {0x00, 0x01}}));
+    EXPECT_EQ(module.masks, (Masks{0x81, 0x01}));
     EXPECT_EQ(matrix->snapshot().chanS, (ChannelArray{1, 0, 0, 0, 0, 0, 0, 0}));
     // The release is not saved.
     EXPECT_EQ(loadSettingsFile(state->paths.settingsPath).value("checkS"), "00000000");
@@ -57,7 +57,7 @@ TEST_F(ChannelMatrixTest, WithoutTheModuleNothingIsWrittenButTheReleaseStillClea
     matrix->applyChannels();
     EXPECT_TRUE(matrix->snapshot().releasePending);
     matrix->releaseStep();
-    EXPECT_TRUE(module.reports.empty());
+    EXPECT_TRUE(module.masks.empty());
     EXPECT_EQ(matrix->snapshot().chanS, (ChannelArray{0, 1, 0, 0, 0, 0, 0, 0}));
     EXPECT_FALSE(matrix->snapshot().releasePending);
 }
@@ -67,7 +67,7 @@ TEST_F(ChannelMatrixTest, AllHeldWritesTheSameMaskAgain) {
     matrix->setModule(&module);
     matrix->applyChannels();
     matrix->releaseStep();
-    EXPECT_EQ(module.reports, (Reports{{0x00, 0xAA}, {0x00, 0xAA}}));
+    EXPECT_EQ(module.masks, (Masks{0xAA, 0xAA}));
 }
 
 TEST_F(ChannelMatrixTest, ADigitAboveOneIsOnAndSurvivesASave) {
@@ -75,7 +75,7 @@ TEST_F(ChannelMatrixTest, ADigitAboveOneIsOnAndSurvivesASave) {
     matrix->setModule(&module);
     matrix->applyChannels();
     matrix->saveChannels();
-    EXPECT_EQ(module.reports, (Reports{{0x00, 0x01}}));
+    EXPECT_EQ(module.masks, (Masks{0x01}));
     const SettingsList saved = loadSettingsFile(state->paths.settingsPath);
     EXPECT_EQ(saved.value("checkS"), "20000000");
     EXPECT_EQ(saved.value("checkU"), "10000000");

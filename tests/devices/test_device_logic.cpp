@@ -3,14 +3,16 @@
 #include <vector>
 
 #include "devices/device_pass.h"
-#include "devices/hid_backend.h"
 #include "devices/device_text.h"
+#include "devices/hid_backend.h"
+#include "devices/known_devices.h"
+#include "devices/relays/varkel/varkel_module.h"
 #include "devices/report_descriptor.h"
-#include "devices/temperature.h"
+#include "devices/thermometers/kelvin/kelvin_thermometer.h"
 
 using namespace nembra;
 
-TEST(DecodeTemperature, WorkedExamples) {
+TEST(KelvinThermometer, WorkedExamples) {
     struct Case {
         std::vector<std::uint8_t> data;
         std::int32_t expected;
@@ -22,10 +24,53 @@ TEST(DecodeTemperature, WorkedExamples) {
         {{0xFF}, -20},
         {{0x27, 0x01, 0x00, 0x00, 0x55}, 20},  // bytes past the fourth fall off
         {{}, -275},
-        {{0xFF, 0xFF, 0xFF, 0xFF}, -276},      // wraps in 32 bits
+        {{0xFF, 0xFF, 0xFF, 0xFF}, -276},  // wraps in 32 bits
         {{0x00, 0x00, 0x00, 0x80}, static_cast<std::int32_t>(0x80000000u - 275u)},
     };
-    for (const auto& c : cases) EXPECT_EQ(decodeTemperature(c.data.data(), c.data.size()), c.expected) << c.expected;
+    for (const auto& c : cases) EXPECT_EQ(decodeKelvinReport(c.data.data(), c.data.size()), c.expected) << c.expected;
+}
+
+TEST(VarkelModule, ReportIdZeroThenTheMask) {
+    EXPECT_EQ(encodeVarkelOutputs(0x00), (std::vector<std::uint8_t>{0x00, 0x00}));
+    EXPECT_EQ(encodeVarkelOutputs(0x81), (std::vector<std::uint8_t>{0x00, 0x81}));
+}
+
+TEST(KnownDevices, EachKindIsFoundByItsIdsAlone) {
+    struct Case {
+        std::uint16_t vendorId, productId;
+        DeviceRole role;
+        std::string_view name, activeText;
+    };
+    const Case cases[] = {
+        {0x0000, 0x0003, DeviceRole::thermometer, "thermometer", kSensorActive},
+        {0x0207, 0x2010, DeviceRole::outputModule, "channel module", kModuleActive},
+    };
+    for (const auto& c : cases) {
+        const DeviceKind* kind = findKind({"/dev/hidraw0", c.vendorId, c.productId, "any"});
+        ASSERT_NE(kind, nullptr) << c.name;
+        EXPECT_EQ(kind->role, c.role) << c.name;
+        EXPECT_EQ(kind->name, c.name);
+        EXPECT_EQ(kind->activeText, c.activeText) << c.name;
+    }
+    // Ids swapped, or one of them off by one, are another device.
+    const std::pair<std::uint16_t, std::uint16_t> others[] = {
+        {0x0003, 0x0000}, {0x0000, 0x0004}, {0x0208, 0x2010}, {0x0207, 0x2011}, {0x046D, 0xC077}};
+    for (const auto& [vendorId, productId] : others)
+        EXPECT_EQ(findKind({"/dev/hidraw0", vendorId, productId, ""}), nullptr)
+            << std::hex << vendorId << ":" << productId;
+}
+
+TEST(KnownDevices, EveryRowCanDoWhatItsRoleNeeds) {
+    for (const DeviceKind& kind : knownDevices()) {
+        EXPECT_NE(kind.name, nullptr);
+        EXPECT_FALSE(kind.activeText.empty()) << kind.name;
+        if (kind.role == DeviceRole::thermometer) {
+            EXPECT_NE(kind.decodeReport, nullptr) << kind.name;
+        } else {
+            EXPECT_NE(kind.encodeOutputs, nullptr) << kind.name;
+        }
+        EXPECT_EQ(findKind({"", kind.match.vendorId, kind.match.productId, ""}), &kind) << kind.name << ": shadowed";
+    }
 }
 
 TEST(DescribeDevice, ProductOrIdsThenSerial) {
@@ -59,8 +104,11 @@ TEST(PlanPass, VanishedLastFirstAndNewInListOrder) {
         {"all gone", {{"a"}, {"b"}}, {}, {1, 0}, {}},
         // The same node under a new instance: replugged between two passes,
         // never opened (so never lost), still a new device.
-        {"replugged at the same node", {{HidDeviceInfo{"/dev/hidraw0", 0, 3, "0003:0000:0003.0001"}.identity()}},
-         {HidDeviceInfo{"/dev/hidraw0", 0, 3, "0003:0000:0003.0002"}.identity()}, {0}, {0}},
+        {"replugged at the same node",
+         {{HidDeviceInfo{"/dev/hidraw0", 0, 3, "0003:0000:0003.0001"}.identity()}},
+         {HidDeviceInfo{"/dev/hidraw0", 0, 3, "0003:0000:0003.0002"}.identity()},
+         {0},
+         {0}},
     };
     for (const auto& c : cases) {
         const PassPlan plan = planPass(c.known, c.attached);

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "devices/device_handlers.h"
+#include "devices/known_devices.h"
 #include "support/event_pump.h"
 #include "support/scripted_backend.h"
 #include "support/temp_folder.h"
@@ -239,6 +240,33 @@ TEST_F(DevicesTest, TheModuleGetsTheStoredOutputsAtStartAndAfterEveryChange) {
     plugMouse();
     EXPECT_EQ(bus.writes().size(), 4u);
     EXPECT_EQ(bus.writes().back().report, (Bytes{0x00, 0x01}));
+}
+
+// Every row of the known-devices table, plugged alone: its role's status
+// text, its line on standard error, and its decoder or encoder at work.
+TEST_F(DevicesTest, EveryKnownKindIsFoundAndWorksInItsRole) {
+    start("10000001", "00000000");
+    for (const DeviceKind& kind : knownDevices()) {
+        SCOPED_TRACE(kind.name);
+        warnings.clear();
+        const std::string name = std::string("kind ") + kind.name;
+        bus.plug(name, kind.match.vendorId, kind.match.productId, u"P", u"");
+        const std::string& status = kind.role == DeviceRole::thermometer ? state->sensorStatus : state->moduleStatus;
+        EXPECT_EQ(status, kind.activeText);
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_EQ(warnings[0].rfind("found the " + std::string(kind.name) + " (", 0), 0u) << warnings[0];
+        if (kind.decodeReport) {
+            const Bytes data{0x31, 0x01};
+            state->curTemp = -999;
+            EXPECT_TRUE(report(name, {0x00, 0x31, 0x01}, kind.decodeReport(data.data(), data.size())));
+        }
+        if (kind.encodeOutputs) {
+            ASSERT_FALSE(bus.writes().empty());
+            EXPECT_EQ(bus.writes().back().name, name);
+            EXPECT_EQ(bus.writes().back().report, kind.encodeOutputs(0x81));
+        }
+        bus.unplug(name);
+    }
 }
 
 TEST_F(DevicesTest, AMouseBesideBothDevices) {

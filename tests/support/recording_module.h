@@ -1,4 +1,4 @@
-// An output module that records every report written to it.
+// An output module that records every output mask set on it.
 #pragma once
 
 #include <cstdint>
@@ -8,10 +8,10 @@
 
 namespace nembra::test {
 
-struct RecordingModule : OutputReportSink {
-    std::vector<std::vector<std::uint8_t>> reports;
-    bool writeOutputReport(const std::uint8_t* data, std::size_t size) override {
-        reports.emplace_back(data, data + size);
+struct RecordingModule : OutputModule {
+    std::vector<std::uint8_t> masks;
+    bool setOutputs(std::uint8_t mask) override {
+        masks.push_back(mask);
         return true;
     }
 };

@@ -69,7 +69,7 @@ TEST_F(Responders, CameraRequestSwitchesSavesAndWritesTheOutputs) {
                                       .imgUrl = "http://camera.local/webcam/path/image.jpg",
                                       .chanS = states,
                                       .chanU = holds}));
-    EXPECT_EQ(module.reports, (std::vector<std::vector<std::uint8_t>>{{0x00, 0x09}}));
+    EXPECT_EQ(module.masks, (std::vector<std::uint8_t>{0x09}));
     const SettingsList saved = loadSettingsFile(state.paths.settingsPath);
     EXPECT_EQ(saved.value("checkS"), "10010000");
     EXPECT_EQ(saved.value("checkU"), "00010000");
@@ -82,5 +82,5 @@ TEST_F(Responders, FailedSaveKeepsTheNewStatesInMemoryAndTheModuleUntouched) {
     EXPECT_THROW(camera.cameraPage("GET /?ch5=1&sh5=1 HTTP/1.0\r\n\r\n"), FileError);
     EXPECT_EQ(channels.snapshot().chanS, (ChannelArray{0, 0, 0, 0, 0, 1, 0, 0}));
     EXPECT_EQ(state.settingValue("checkS"), "00000100");
-    EXPECT_TRUE(module.reports.empty());
+    EXPECT_TRUE(module.masks.empty());
 }

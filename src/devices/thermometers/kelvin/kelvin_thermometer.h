@@ -1,4 +1,5 @@
-// Decoding of the thermometer's input reports.
+// The thermometer 0000:0003: its input reports carry the temperature in
+// kelvins.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +12,6 @@ namespace nembra {
 // (only the first four bytes count, missing ones are 0), taken as kelvins,
 // minus a fixed correction of 2 degrees. Wraps in 32 bits like the device's
 // own arithmetic: four 0xFF bytes give -276.
-std::int32_t decodeTemperature(const std::uint8_t* data, std::size_t size);
+std::int32_t decodeKelvinReport(const std::uint8_t* data, std::size_t size);
 
 }  // namespace nembra

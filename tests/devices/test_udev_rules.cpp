@@ -1,0 +1,115 @@
+// packaging/udev/70-nembra.rules against the known-devices table: every kind
+// gets exactly one hidraw rule with the project's access, and no rule opens
+// a device the station does not use.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <span>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "devices/known_devices.h"
+
+using namespace nembra;
+
+namespace {
+
+using Problems = std::vector<std::string>;
+
+std::string ids(std::uint16_t vendorId, std::uint16_t productId) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%.4x:%.4x", unsigned(vendorId), unsigned(productId));  // as sysfs spells them
+    return text;
+}
+
+// What is wrong with `rules` for `kinds`; empty when nothing is.
+Problems udevRuleProblems(const std::string& rules, std::span<const DeviceKind> kinds) {
+    static const std::regex rule(
+        R"re(SUBSYSTEM=="hidraw", ATTRS\{idVendor\}=="([0-9a-f]{4})", ATTRS\{idProduct\}=="([0-9a-f]{4})", )re"
+        R"re(MODE="0660", GROUP="plugdev", TAG\+="uaccess")re");
+    Problems problems;
+    std::map<std::string, int> ruled;  // vendor:product -> rules naming it
+    std::istringstream lines(rules);
+    std::string line;
+    for (int number = 1; std::getline(lines, line); ++number) {
+        if (line.empty() || line[0] == '#') continue;
+        std::smatch m;
+        if (std::regex_match(line, m, rule))
+            ++ruled[m[1].str() + ":" + m[2].str()];
+        else
+            problems.push_back("line " + std::to_string(number) + " is not the project's hidraw rule: " + line);
+    }
+    for (const DeviceKind& kind : kinds) {
+        const std::string id = ids(kind.match.vendorId, kind.match.productId);
+        const auto found = ruled.find(id);
+        const int count = found == ruled.end() ? 0 : found->second;
+        if (count != 1) problems.push_back(id + " (" + kind.name + ") has " + std::to_string(count) + " rules");
+        if (found != ruled.end()) ruled.erase(found);
+    }
+    for (const auto& [id, count] : ruled) problems.push_back(id + " has a rule but is no known device");
+    return problems;
+}
+
+std::string readFile(const char* path) {
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(UdevRules, ThePackagedRulesMatchTheTable) {
+    const std::string rules = readFile(NEMBRA_UDEV_RULES);
+    ASSERT_FALSE(rules.empty()) << NEMBRA_UDEV_RULES;
+    EXPECT_EQ(udevRuleProblems(rules, knownDevices()), Problems{});
+}
+
+std::string joined(std::initializer_list<std::string> lines) {
+    std::string text;
+    for (const auto& line : lines) text += line + "\n";
+    return text;
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    return text.replace(text.find(from), from.size(), to);
+}
+
+std::string notARule(int line, const std::string& text) {
+    return "line " + std::to_string(line) + " is not the project's hidraw rule: " + text;
+}
+
+TEST(UdevRules, TheCheckFindsEachFault) {
+    const std::string thermo = R"(SUBSYSTEM=="hidraw", ATTRS{idVendor}=="0000", ATTRS{idProduct}=="0003", )"
+                               R"(MODE="0660", GROUP="plugdev", TAG+="uaccess")";
+    const std::string module = replaced(replaced(thermo, "0000", "0207"), "0003", "2010");
+    const std::string mouse = replaced(replaced(thermo, "0000", "046d"), "0003", "c077");
+    struct Case {
+        const char* what;
+        std::string rules;
+        Problems expected;
+    };
+    const Case cases[] = {
+        {"both, with comments", joined({"# comment", "", thermo, module}), {}},
+        {"one missing", joined({thermo}), {"0207:2010 (channel module) has 0 rules"}},
+        {"one twice", joined({thermo, module, thermo}), {"0000:0003 (thermometer) has 2 rules"}},
+        {"one too many", joined({thermo, mouse, module}), {"046d:c077 has a rule but is no known device"}},
+        {"world-writable",
+         joined({thermo, replaced(module, "0660", "0666")}),
+         {notARule(2, replaced(module, "0660", "0666")), "0207:2010 (channel module) has 0 rules"}},
+        {"no uaccess",
+         joined({replaced(thermo, "TAG+=", "TAG="), module}),
+         {notARule(1, replaced(thermo, "TAG+=", "TAG=")), "0000:0003 (thermometer) has 0 rules"}},
+        {"usb instead of hidraw",
+         joined({thermo, replaced(module, "hidraw", "usb")}),
+         {notARule(2, replaced(module, "hidraw", "usb")), "0207:2010 (channel module) has 0 rules"}},
+        {"upper-case hex never matches sysfs",
+         joined({thermo, module, replaced(mouse, "c077", "C077")}),
+         {notARule(3, replaced(mouse, "c077", "C077"))}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(udevRuleProblems(c.rules, knownDevices()), c.expected) << c.what;
+}
+
+}  // namespace
