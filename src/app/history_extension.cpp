@@ -81,6 +81,7 @@ void Station::startHistory() {
     if (!historyOn(settings)) return;
     auto service = loadHistory(state_);
     if (!service) return;
+    service->countPublishing([this] { return publishRounds(); });
     auto extension = std::make_unique<HistoryExtension>(std::move(service));
     if (const auto port = historyPort(settings)) {
         // Checked when the other two pages opened.

@@ -14,7 +14,6 @@
 
 #include "core/clock.h"
 #include "core/cp1251.h"
-#include "core/publish_counters.h"
 #include "core/readings.h"
 #include "core/settings.h"
 #include "core/settings_file.h"
@@ -32,10 +31,6 @@ public:
     std::atomic<std::int32_t> curTemp{0};
     std::atomic<std::int32_t> t13{0};
     std::atomic<std::int32_t> t21{0};
-    std::atomic<bool> microblogOn{false};
-    std::atomic<bool> ftpOn{false};
-    // Counted by publishing, which is given the state read-only.
-    mutable PublishCounters publishCounters;
 
     // Main thread only.
     std::string sensorStatus{"датчик отсутствует"_cp};

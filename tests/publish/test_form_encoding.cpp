@@ -2,7 +2,7 @@
 
 #include "core/cp1251.h"
 #include "publish/form_encoding.h"
-#include "publish/microblog_logic.h"
+#include "publish/targets/microblog/microblog_logic.h"
 
 namespace nembra {
 namespace {

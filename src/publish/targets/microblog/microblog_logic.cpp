@@ -1,4 +1,4 @@
-#include "publish/microblog_logic.h"
+#include "publish/targets/microblog/microblog_logic.h"
 
 #include "core/errors.h"
 #include "core/settings.h"
