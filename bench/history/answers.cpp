@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
 
     HistoryReader reader(argv[1]);
     LiveState live;
-    PublishCounters publishing;
+    const std::vector<PublishRounds> publishing{{"microblog"}, {"ftp"}};
     const std::int64_t now = utcAtLocal(*last, 21, 30);
     const SiteContext context{reader, live, publishing, now};
     const std::string month =

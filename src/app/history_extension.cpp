@@ -76,6 +76,7 @@ void Station::startHistory() {
     if (!config.on) return;
     auto service = loadHistory(state_);
     if (!service) return;
+    service->countPublishing([this] { return publishRounds(); });
     auto extension = std::make_unique<HistoryExtension>(std::move(service));
     if (config.port) extension->openPage(*config.port, appObject_->web().listenAddress(), options_.limits);
     extensions_.push_back(std::move(extension));

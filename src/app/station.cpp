@@ -12,6 +12,7 @@
 #include "core/setting_keys.h"
 #include "core/settings_file.h"
 #include "publish/publisher.h"
+#include "publish/targets/targets_table.h"
 #include "shell/desktop_shell.h"
 #include "web/web_interface.h"
 
@@ -59,31 +60,36 @@ void Station::start() {
     channels_.applyChannels();
     tellPages();
 
-    // Publishing, last: the HTTPS client and the microblog client, then the
-    // login, on this thread before the event loop; its errors are fatal,
-    // unless the station was asked to stop meanwhile. Posting starts only
-    // after it returned true.
-    const bool posting = state_.settingOn(keys::twitter);
-    const bool uploading = state_.settingOn(keys::ftp);
-    if (posting || uploading) startPublishing(posting, uploading);
+    // Publishing, last: the targets of the table that are switched on, and
+    // their starts (the microblog's login) on this thread before the event
+    // loop; their errors are fatal, unless the station was asked to stop
+    // meanwhile. The rounds begin only after every start returned.
+    if (anyTargetSwitchedOn(state_.settings())) startPublishing();
     if (stopRequested_) return;  // the stop waits on the event loop
     startExtensions();
 }
 
-void Station::startPublishing(bool posting, bool uploading) {
+void Station::startPublishing() {
     const auto* module = loadModule<PublishModule>(state_.paths.programFolder, ModuleId::publish);
     publishing_.reset(module->createPublisher(state_));
-    publishingForTick_ = publishing_.get();
-    if (posting) {
-        try {
-            state_.microblogOn = publishing_->microblogLogin(stopRequested_);
-        } catch (...) {
-            if (stopRequested_) return;
-            throw;
-        }
+    try {
+        publishing_->start(stopRequested_);
+    } catch (...) {
+        if (stopRequested_) return;
+        throw;
     }
-    state_.ftpOn = uploading;
-    publishing_->tellTargets();
+    if (publishing_->anyOn()) publishingForTick_ = publishing_.get();
+}
+
+std::vector<PublishRounds> Station::publishRounds() const {
+    std::vector<PublishRounds> rounds;
+    if (publishing_) {
+        for (const TargetReport& target : publishing_->reports())
+            rounds.push_back({target.name, target.counts.ok, target.counts.failed});
+    } else {
+        for (const TargetSwitch& target : kTargetSwitches) rounds.push_back({std::string(target.name)});
+    }
+    return rounds;
 }
 
 // One line with the addresses of both pages, for the journal.
@@ -137,7 +143,7 @@ void Station::displayRefresh() {
 
 void Station::publish() {
     Publisher* publishing = publishingForTick_;
-    if (!publishing || (!state_.microblogOn && !state_.ftpOn)) return;
+    if (!publishing) return;
     const std::int32_t temp = state_.curTemp;
     publisher_.offer(
         [publishing, temp](const std::atomic<bool>& cancelled) { publishing->publishRound(temp, cancelled); });

@@ -18,6 +18,7 @@
 #include "core/station_observer.h"
 #include "core/station_state.h"
 #include "devices/hid_backend.h"
+#include "history/metrics_text.h"
 #include "web/page_server.h"
 
 namespace nembra {
@@ -75,9 +76,13 @@ public:
     ChannelMatrix& channels() { return channels_; }
     HIDC* appObject() { return appObject_.get(); }
 
+    // Every target of the publishing table with its rounds so far (none
+    // counted when publishing is off). Main thread.
+    std::vector<PublishRounds> publishRounds() const;
+
 private:
     void tellPages();
-    void startPublishing(bool posting, bool uploading);
+    void startPublishing();
     void startExtensions();
     void startHomeAutomation();  // mqtt_extension.cpp
     void startHistory();         // history_extension.cpp
@@ -97,10 +102,11 @@ private:
     Ticker ticker_;
     std::unique_ptr<HIDC> appObject_;
     ObserverList observers_;
-    std::unique_ptr<Publisher> publishing_;  // only when posting or uploading is on
+    std::unique_ptr<Publisher> publishing_;  // only when a target is switched on
     // Parts beside the station's own (extensions.cpp), started last, stopped
     // right after the tick.
     std::vector<std::unique_ptr<StationObserver>> extensions_;
+    // Set once every start returned and a target is on.
     std::atomic<Publisher*> publishingForTick_{nullptr};
     std::atomic<bool> stopRequested_{false};
 };

@@ -15,7 +15,6 @@
 #include "core/clock.h"
 #include "core/cp1251.h"
 #include "core/journal.h"
-#include "core/publish_counters.h"
 #include "core/readings.h"
 #include "core/setting_keys.h"
 #include "core/settings.h"
@@ -34,10 +33,6 @@ public:
     std::atomic<std::int32_t> curTemp{0};
     std::atomic<std::int32_t> t13{0};
     std::atomic<std::int32_t> t21{0};
-    std::atomic<bool> microblogOn{false};
-    std::atomic<bool> ftpOn{false};
-    // Counted by publishing, which is given the state read-only.
-    mutable PublishCounters publishCounters;
 
     // Main thread only.
     std::string sensorStatus{"датчик отсутствует"_cp};

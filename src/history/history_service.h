@@ -4,11 +4,13 @@
 // History is 0.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "core/module_header.h"
 #include "core/station_observer.h"
+#include "history/metrics_text.h"
 
 namespace nembra {
 
@@ -18,6 +20,11 @@ class HistoryService : public StationObserver {
 public:
     // The whole answer to one request on the history port. Main thread.
     virtual std::string answer(std::string_view request) = 0;
+
+    // Where /metrics gets the publishing rounds: asked on the main thread at
+    // each request. Without one, /metrics shows no publishing target.
+    using PublishRoundsSource = std::function<std::vector<PublishRounds>()>;
+    virtual void countPublishing(PublishRoundsSource source) = 0;
 };
 
 // The module's entry table. createHistory opens or creates history.db among

@@ -30,7 +30,8 @@ void rounds(std::string& out, std::string_view target, std::uint64_t ok, std::ui
 
 }  // namespace
 
-std::string metricsText(const LiveState& live, const PublishCounters& publishing, std::int64_t databaseBytes) {
+std::string metricsText(const LiveState& live, const std::vector<PublishRounds>& publishing,
+                        std::int64_t databaseBytes) {
     std::string out;
     out.reserve(2048);
     family(out, "nembra_temperature_celsius", "gauge", "The thermometer's last reading in whole degrees Celsius.");
@@ -44,8 +45,7 @@ std::string metricsText(const LiveState& live, const PublishCounters& publishing
     family(out, "nembra_output_hold", "gauge", "1 when the output is held (not switched off at the next tick).");
     outputs(out, "nembra_output_hold", live.channels.chanU, [](std::int32_t v) { return v != 0; });
     family(out, "nembra_publish_rounds_total", "counter", "Status posts and report uploads by target and result.");
-    rounds(out, "microblog", publishing.microblogOk, publishing.microblogFailed);
-    rounds(out, "ftp", publishing.ftpOk, publishing.ftpFailed);
+    for (const PublishRounds& target : publishing) rounds(out, target.target, target.ok, target.failed);
     family(out, "nembra_history_database_bytes", "gauge", "Size of history.db with its write-ahead log.");
     sample(out, "nembra_history_database_bytes", "", databaseBytes);
     return out;

@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "core/publish_counters.h"
 #include "history/days.h"
 #include "history/downsampling.h"
 #include "history/live_state.h"
+#include "history/metrics_text.h"
 #include "history/minutes.h"
 
 namespace nembra {
@@ -33,7 +33,7 @@ public:
 struct SiteContext {
     HistorySource& source;
     const LiveState& live;
-    const PublishCounters& publishing;
+    const std::vector<PublishRounds>& publishing;
     std::int64_t nowUtc = 0;
 };
 

@@ -53,7 +53,8 @@ std::string SqliteHistory::answer(std::string_view request) {
     } catch (const std::exception&) {
         // The file it has open still answers.
     }
-    return historyAnswer(request, {reader_, live, state_.publishCounters, state_.clock.utcSeconds()});
+    const std::vector<PublishRounds> publishing = publishRounds_ ? publishRounds_() : std::vector<PublishRounds>{};
+    return historyAnswer(request, {reader_, live, publishing, state_.clock.utcSeconds()});
 }
 
 }  // namespace nembra

@@ -23,6 +23,7 @@ public:
     void onDeviceStatus(const DeviceStatus& status) override;
     void onRefresh(const Readings& readings, const ChannelState& channels) override;
     std::string answer(std::string_view request) override;
+    void countPublishing(PublishRoundsSource source) override { publishRounds_ = std::move(source); }
 
 private:
     const StationState& state_;
@@ -31,6 +32,7 @@ private:
     CaptureTracker captures_;                // the tick's thread only
     std::mutex liveLock_;                    // guards live_
     LiveState live_;
+    PublishRoundsSource publishRounds_;   // the main thread only
     std::unique_ptr<Recorder> recorder_;  // last: stops first
 };
 

@@ -1,12 +1,15 @@
-// What the station sees of publishing: the start-up login and the rounds of
-// the tick. The implementation (libcurl, TLS) lives in a run-time module,
-// loaded only when posting or uploading is switched on.
+// What the station sees of publishing: the targets of the table
+// (targets/targets_table.h), their start-up, the rounds of the tick and how
+// each fared. The implementation (libcurl, TLS) lives in a run-time module,
+// loaded only when a target is switched on.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
 #include <string>
+#include <vector>
+
+#include "publish/target_health.h"
 
 #include "core/module_header.h"
 
@@ -14,28 +17,39 @@ namespace nembra {
 
 class StationState;
 
+// One row of the table as publishing sees it now.
+struct TargetReport {
+    std::string name;  // the table's name: "microblog", "ftp"
+    bool on = false;   // switched on and started
+    TargetCounts counts;
+};
+
 class Publisher {
 public:
     virtual ~Publisher() = default;
 
-    // The microblog login with `Twitter_login` and `Twitter_pass`: true when
-    // the home page answers. Throws NetworkError when an exchange fails, and
-    // when `cancelled` turns true meanwhile.
-    virtual bool microblogLogin(const std::atomic<bool>& cancelled) = 0;
+    // Starts each target that is switched on, in the table's order (the
+    // microblog's login among them), then tells one line on standard error
+    // for each one that is on, naming where it goes. Main thread, before the
+    // first round. Throws NetworkError when a start fails, and when
+    // `cancelled` turns true meanwhile.
+    virtual void start(const std::atomic<bool>& cancelled) = 0;
 
-    // One round with the temperature the tick saw: the status post when
-    // posting is on, then the report upload when uploading is on. Every error
-    // is dropped: the next round comes with the next publishing tick.
+    // After start(): whether any target is on, so that rounds are worth it.
+    virtual bool anyOn() const = 0;
+
+    // One round with the temperature the tick saw: each target that is on,
+    // in the table's order, until `cancelled` turns true. Every error is
+    // dropped: the next round comes with the next publishing tick.
     virtual void publishRound(std::int32_t temp, const std::atomic<bool>& cancelled) = 0;
 
-    // One line on standard error for each target that is switched on (after
-    // the login), naming where it goes, never an account or a password.
-    virtual void tellTargets() const = 0;
+    // Every target of the table in its order, off ones included. Any thread.
+    virtual std::vector<TargetReport> reports() const = 0;
 };
 
-// The module's entry table. createPublisher builds the HTTPS client and the
-// microblog client on the settings of `state`, which must outlive the
-// publisher.
+// The module's entry table. createPublisher builds the targets of the table
+// that `state`'s settings switch on, on those settings; `state` must outlive
+// the publisher.
 struct PublishModule {
     ModuleHeader header;
     Publisher* (*createPublisher)(const StationState& state);

@@ -3,10 +3,18 @@
 namespace nembra {
 
 std::optional<std::string> TargetHealth::onRound(bool ok, const std::string& error) {
-    if (ok == !failing_) return std::nullopt;
-    failing_ = !ok;
+    std::lock_guard guard(lock_);
+    ++(ok ? counts_.ok : counts_.failed);
+    if (!ok) counts_.lastError = error;
+    if (ok == !counts_.failing) return std::nullopt;
+    counts_.failing = !ok;
     if (ok) return name_ + ": works again";
     return name_ + " failed: " + error + " (tried again every round; told again when it works)";
+}
+
+TargetCounts TargetHealth::counts() const {
+    std::lock_guard guard(lock_);
+    return counts_;
 }
 
 }  // namespace nembra

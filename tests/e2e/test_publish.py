@@ -20,7 +20,9 @@ import unittest
 from fake_certs import make_certs, temporary_certs
 from fake_ftp import PASSWORD as FTP_PASSWORD, USER as FTP_USER, FakeFtp
 from fake_microblog import TOKEN, FakeMicroblog
-from station import Station, default_entries, free_port, wait_for
+from prometheus_client.parser import text_string_to_metric_families
+
+from station import Station, default_entries, fetch, free_port, wait_for
 
 USER_AGENT = "Mozilla/3.0 (compatible; Indy Library)"
 BLOG_LOGIN = "Метео станция"
@@ -46,6 +48,16 @@ def blog_entries(port, ca, twitter="1"):
             "Twitter_host": f"localhost:{port}", "Twitter_ca": ca}
 
 
+def publish_rounds(port):
+    """The nembra_publish_rounds_total samples of /metrics on the history
+    port: {(target, result): count}."""
+    answer = fetch(port, b"GET /metrics HTTP/1.0\r\n\r\n")
+    text = answer[answer.index(b"\r\n\r\n") + 4:].decode()
+    return {(s.labels["target"], s.labels["result"]): s.value
+            for family in text_string_to_metric_families(text) for s in family.samples
+            if s.name == "nembra_publish_rounds_total"}
+
+
 def limit_file_size(size):
     """For the station's process: writes past `size` bytes fail with EFBIG
     instead of raising SIGXFSZ."""
@@ -60,8 +72,9 @@ def station_with(**settings):
     entries = default_entries(free_port(), free_port(),
                               **{k: v for k, v in settings.items() if k in ("Twitter", "Twitter_login",
                                  "Twitter_pass", "FTP", "FTP_host", "FTP_port", "FTP_login", "FTP_pass")})
-    entries += [f"{k}={v}" for k, v in settings.items() if k in ("Twitter_host", "Twitter_ca")]
-    return Station(entries)
+    entries += [f"{k}={v}" for k, v in settings.items() if k in ("Twitter_host", "Twitter_ca", "WEB-ServerH Port")]
+    # A history port brings the history module, whose /metrics counts the rounds.
+    return Station(entries, files=("nembra-history.so",) if "WEB-ServerH Port" in settings else ())
 
 
 class PublishingRounds(unittest.TestCase):
@@ -82,9 +95,12 @@ class PublishingRounds(unittest.TestCase):
         cls.ftp_old_report = stack.enter_context(FakeFtp())
 
         ca = certs["ca"]
+        cls.history_ports = {"both": free_port(), "wrong_password": free_port()}
         scenarios = {
-            "both": {**blog_entries(cls.blog.port, ca), **ftp_entries(cls.ftp.port)},
-            "wrong_password": ftp_entries(cls.ftp_refusing.port, password="wrong"),
+            "both": {**blog_entries(cls.blog.port, ca), **ftp_entries(cls.ftp.port),
+                     "WEB-ServerH Port": cls.history_ports["both"]},
+            "wrong_password": {**ftp_entries(cls.ftp_refusing.port, password="wrong"),
+                               "WEB-ServerH Port": cls.history_ports["wrong_password"]},
             "no_cnt": ftp_entries(cls.ftp_no_cnt.port),
             "no_data": ftp_entries(cls.ftp_no_data.port),
             "down": ftp_entries(free_port()),
@@ -125,6 +141,13 @@ class PublishingRounds(unittest.TestCase):
                     and len(cls.ftp_no_data.seen("STOR")) >= 2
                     and len(cls.ftp_old_report.seen("STOR")) >= 2)
         cls.two_rounds = wait_for(two_rounds, ROUND_TIMEOUT - (time.monotonic() - cls.started), interval=0.2)
+        # What /metrics counted meanwhile: a round is counted once its peer
+        # has answered, so give the counts a moment (the third round is 30 s away).
+        def counted():
+            cls.rounds = {name: publish_rounds(port) for name, port in cls.history_ports.items()}
+            both, refused = cls.rounds["both"], cls.rounds["wrong_password"]
+            return min(both[("microblog", "ok")], both[("ftp", "ok")], refused[("ftp", "failed")]) >= 2
+        wait_for(counted, 10, interval=0.2)
         # The report the second round wrote and uploaded (the third is 30 s away).
         cls.local_report = cls.stations["both"].read_file("zpt.txt")
         cls.still_running = {name: s.proc.poll() is None for name, s in cls.stations.items() if name != "silent"}
@@ -149,6 +172,16 @@ class PublishingRounds(unittest.TestCase):
                 # Two rounds or more failed where the target fails: one line.
                 self.assertLessEqual(text.count(" failed: "), 1, text)
                 self.assertEqual(text.count(" failed: ") == 1, name in self.failing, text)
+
+    def test_metrics_count_each_targets_rounds(self):
+        both, refused = self.rounds["both"], self.rounds["wrong_password"]
+        self.assertGreaterEqual(both[("microblog", "ok")], 2, both)
+        self.assertGreaterEqual(both[("ftp", "ok")], 2, both)
+        self.assertEqual((both[("microblog", "failed")], both[("ftp", "failed")]), (0, 0), both)
+        # Switched off: listed, never counted.
+        self.assertEqual((refused[("microblog", "ok")], refused[("microblog", "failed")]), (0, 0), refused)
+        self.assertEqual(refused[("ftp", "ok")], 0, refused)
+        self.assertGreaterEqual(refused[("ftp", "failed")], 2, refused)
 
     def test_shutdown_during_an_upload_does_not_wait_for_the_server(self):
         self.assertTrue(self.silent_alive)

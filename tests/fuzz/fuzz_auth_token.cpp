@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "publish/microblog_logic.h"
+#include "publish/targets/microblog/microblog_logic.h"
 
 namespace {
 

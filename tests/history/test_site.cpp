@@ -64,7 +64,7 @@ protected:
 
     MemorySource source;
     LiveState live;
-    PublishCounters publishing;
+    std::vector<PublishRounds> publishing{{"microblog"}, {"ftp"}};
     std::int64_t now = 1711825177;  // 2024-03-30 20:59:37 local
 };
 
@@ -125,8 +125,8 @@ TEST_F(SiteTest, DayExportsGiveTheForecastItsNightAndTheVerdict) {
 }
 
 TEST_F(SiteTest, MetricsGiveEveryFamilyOnce) {
-    publishing.ftpOk = 3;
-    publishing.microblogFailed = 2;
+    publishing[1].ok = 3;
+    publishing[0].failed = 2;
     const std::string answerText = answer("GET /metrics HTTP/1.0\r\n\r\n");
     EXPECT_NE(answerText.find("Content-Type: text/plain; version=0.0.4; charset=utf-8\r\n"), std::string::npos);
     const std::string text = body(answerText);

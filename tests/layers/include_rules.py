@@ -8,7 +8,9 @@ never include each other; nothing includes app/. Files of the plain libraries
 their headers, and every project header those include) and everything in
 core/ and weather/ include no Qt and no third-party header. Qt Gui/Widgets and
 xcb only in shell/, Qt Network only in web/ and app/, curl only in publish/,
-hidapi and libudev only in devices/."""
+hidapi and libudev only in devices/. An upload target's folder,
+publish/targets/<name>/, is reached from outside only through the targets
+table, so targets never include each other."""
 
 import os
 import re
@@ -23,6 +25,8 @@ POSIX_FOLDERS = ("sys/", "linux/", "netinet/", "arpa/", "bits/")
 # Third-party headers that belong to one folder alone.
 OWNED = [("curl/", {"publish"}), ("xcb/", {"shell"}), ("hidapi", {"devices"}), ("libudev.h", {"devices"}),
          ("mosquitto", {"mqtt"}), ("sqlite3", {"history"})]
+TARGETS = "publish/targets/"
+TARGETS_TABLE = TARGETS + "targets_table.h"
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 
 
@@ -91,6 +95,17 @@ def violations(src, qt_root):
     return found
 
 
+def target_folder(path):
+    """"publish/targets/<name>/" for a path inside an upload target's folder, else None."""
+    parts = path.replace(os.sep, "/").split("/")
+    return "/".join(parts[:3]) + "/" if path.replace(os.sep, "/").startswith(TARGETS) and len(parts) > 3 else None
+
+
+def reaches_into_a_target(path, header):
+    folder = target_folder(header)
+    return folder is not None and target_folder(path) != folder and path.replace(os.sep, "/") != TARGETS_TABLE
+
+
 def check_file(src, path, folder, plain, qt_root):
     for kind, header in includes(os.path.join(src, path)):
         if kind == '"':
@@ -101,6 +116,8 @@ def check_file(src, path, folder, plain, qt_root):
                 yield f'includes "{header}": nothing includes app/'
             elif target != folder and RANK[target] >= RANK[folder]:
                 yield f'includes "{header}": {folder}/ may include only its own folder and those to its left'
+            elif reaches_into_a_target(path, header):
+                yield f"includes \"{header}\": a target's folder is reached only through {TARGETS_TABLE}"
             continue
         module = qt_module(header, qt_root)
         if plain and (module or not is_system(header)):

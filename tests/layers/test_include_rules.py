@@ -28,6 +28,8 @@ class LayerRule(unittest.TestCase):
             ("devices/a.cpp", "#include <QTcpServer>", "QtNetwork outside web/ and app/"),
             ("app/a.cpp", "#include <curl/curl.h>", "outside publish/"),
             ("app/a.cpp", "#include <xcb/xcb.h>", "outside shell/"),
+            ("publish/targets/ftp/a.cpp", '#include "publish/targets/blog/b.h"', "only through"),
+            ("publish/module.cpp", '#include "publish/targets/ftp/a.h"', "only through"),
         ]
         for path, line, expected in cases:
             with self.subTest(path=path, line=line), tempfile.TemporaryDirectory() as src:
@@ -35,6 +37,7 @@ class LayerRule(unittest.TestCase):
                     os.makedirs(os.path.join(src, folder))
                 with open(os.path.join(src, "web", "CMakeLists.txt"), "w") as f:
                     f.write("nembra_plain_library(nembra_web_logic plain.cpp)\n")
+                os.makedirs(os.path.join(src, os.path.dirname(path)), exist_ok=True)
                 with open(os.path.join(src, path), "w") as f:
                     f.write(line + "\n")
                 found = violations(src, QT_ROOT)
@@ -49,7 +52,10 @@ class LayerRule(unittest.TestCase):
                 "web/page.cpp": '#include "core/b.h"\n#include "weather/w.h"\n#include <QTcpServer>\n',
                 "weather/w.h": '#include "core/b.h"\n',
                 "shell/icon.cpp": "#include <QWidget>\n#include <xcb/xcb.h>\n",
-                "app/main.cpp": '#include "web/page.h"\n#include "shell/icon.h"\n#include <QCoreApplication>\n',
+                "app/main.cpp": '#include "web/page.h"\n#include "shell/icon.h"\n#include <QCoreApplication>\n'
+                                '#include "publish/targets/targets_table.h"\n',
+                "publish/targets/targets_table.h": '#include "publish/targets/ftp/ftp.h"\n',
+                "publish/targets/ftp/ftp.cpp": '#include "publish/targets/ftp/ftp.h"\n#include "publish/upload.h"\n',
             }
             for path, text in files.items():
                 os.makedirs(os.path.join(src, os.path.dirname(path)), exist_ok=True)

@@ -4,7 +4,7 @@
 #include "core/errors.h"
 #include "core/setting_keys.h"
 #include "publish/form_encoding.h"
-#include "publish/microblog_logic.h"
+#include "publish/targets/microblog/microblog_logic.h"
 
 namespace nembra {
 namespace {

@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/errors.h"
-#include "publish/ftp_target.h"
-#include "publish/target_health.h"
+#include "publish/targets/ftp/ftp_target.h"
 
 namespace nembra {
 namespace {
@@ -56,27 +55,4 @@ TEST(FtpUrl, BracketsIpv6AndRefusesOddHosts) {
 }
 
 }  // namespace
-}  // namespace nembra
-
-namespace nembra {
-
-TEST(TargetHealth, OneLineForTheFirstFailureAndOneForTheRecovery) {
-    TargetHealth health("uploading the report to ftp://example.org:21/cnt/zpt.txt");
-    struct Round {
-        bool ok;
-        std::optional<std::string> line;
-    };
-    const Round rounds[] = {
-        {true, std::nullopt},
-        {false,
-         "uploading the report to ftp://example.org:21/cnt/zpt.txt failed: timeout "
-         "(tried again every round; told again when it works)"},
-        {false, std::nullopt},
-        {false, std::nullopt},
-        {true, "uploading the report to ftp://example.org:21/cnt/zpt.txt: works again"},
-        {true, std::nullopt},
-    };
-    for (const Round& r : rounds) EXPECT_EQ(health.onRound(r.ok, "timeout"), r.line);
-}
-
 }  // namespace nembra

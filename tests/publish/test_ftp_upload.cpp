@@ -10,7 +10,7 @@
 #include "core/errors.h"
 #include "support/fake_peer.h"
 #include "support/temp_folder.h"
-#include "publish/ftp_upload.h"
+#include "publish/targets/ftp/ftp_upload.h"
 
 namespace nembra {
 namespace {

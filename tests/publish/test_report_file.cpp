@@ -8,7 +8,7 @@
 #include <future>
 
 #include "core/errors.h"
-#include "publish/report_file.h"
+#include "publish/targets/ftp/report_file.h"
 #include "support/manual_clock.h"
 #include "support/temp_folder.h"
 

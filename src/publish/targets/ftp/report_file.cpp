@@ -1,4 +1,4 @@
-#include "publish/report_file.h"
+#include "publish/targets/ftp/report_file.h"
 
 #include "core/safe_file.h"
 #include "weather/report.h"

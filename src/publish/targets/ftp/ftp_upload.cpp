@@ -1,4 +1,4 @@
-#include "publish/ftp_upload.h"
+#include "publish/targets/ftp/ftp_upload.h"
 
 #include <curl/curl.h>
 #include <sys/stat.h>

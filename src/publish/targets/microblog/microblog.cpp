@@ -1,4 +1,4 @@
-#include "publish/microblog.h"
+#include "publish/targets/microblog/microblog.h"
 
 #include "publish/http_client.h"
 

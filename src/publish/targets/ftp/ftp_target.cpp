@@ -1,4 +1,4 @@
-#include "publish/ftp_target.h"
+#include "publish/targets/ftp/ftp_target.h"
 
 #include "core/host_port.h"
 #include "core/setting_keys.h"

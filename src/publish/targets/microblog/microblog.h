@@ -8,7 +8,7 @@
 #include <atomic>
 #include <string>
 
-#include "publish/microblog_logic.h"
+#include "publish/targets/microblog/microblog_logic.h"
 
 namespace nembra {
 

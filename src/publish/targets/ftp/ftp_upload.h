@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "publish/ftp_target.h"
+#include "publish/targets/ftp/ftp_target.h"
 
 namespace nembra {
 

@@ -1,4 +1,4 @@
-#include "publish/microblog_logic.h"
+#include "publish/targets/microblog/microblog_logic.h"
 
 #include "core/host_port.h"
 #include "core/setting_keys.h"
