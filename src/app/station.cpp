@@ -7,23 +7,23 @@
 #include "app/display_refresh.h"
 #include "app/modules.h"
 #include "app/service_notify.h"
+#include "app/station_ports.h"
 #include "app/voice_plugin.h"
 #include "core/settings_file.h"
 #include "publish/publisher.h"
 #include "shell/desktop_shell.h"
-#include "web/web_interface.h"
 
 namespace nembra {
 
 using namespace std::chrono_literals;
 
-Station::Station(StationOptions options)
-    : options_(std::move(options)), state_(options_.paths, *options_.clock) {}
+Station::Station(StationOptions options) : options_(std::move(options)), state_(options_.paths, *options_.clock) {}
 
 Station::~Station() { tearDown(); }
 
 void Station::start() {
     for (StationObserver* observer : options_.observers) observers_.add(observer);
+    observers_.add(&site_);
     ensureSettingsFile(state_.paths.settingsPath);
     state_.loadSettings();
     channels_.loadFromSettings();
@@ -39,10 +39,15 @@ void Station::start() {
             .channels = channels_,
             .hidBackend = options_.hidBackend,
             .desktop = options_.desktop,
+            .site = site_,
             .limits = options_.limits,
             // The shut-down destroys the menu that chose Exit, so it runs
             // from the event loop, after the menu's call has returned.
-            .exitChosen = [this] { QMetaObject::invokeMethod(&mainThread_, [this] { shutdown(); }, Qt::QueuedConnection); },
+            .exitChosen =
+                [this] {
+                    QMetaObject::invokeMethod(
+                        &mainThread_, [this] { shutdown(); }, Qt::QueuedConnection);
+                },
             .observer = &observers_,
         });
     } catch (const std::exception& e) {
@@ -78,15 +83,19 @@ void Station::startPublishing(bool posting, bool uploading) {
     publishing_->tellTargets();
 }
 
-// One line with the addresses of both pages, for the journal.
+// One line with the addresses of both pages, then one for the history port,
+// for the journal.
 void Station::tellPages() {
     char host[256] = "localhost";
     ::gethostname(host, sizeof host - 1);
-    auto url = [&](const PageServer& server) {
-        return "http://" + std::string(host) + ":" + std::to_string(server.serverPort()) + "/";
+    const PageHost& pages = appObject_->pages();
+    auto url = [&](std::string_view page) {
+        return "http://" + std::string(host) + ":" + std::to_string(pages.port(page).value_or(0)) + "/";
     };
-    WebInterface& web = appObject_->web();
-    warnOnStandardError("thermometer page " + url(web.thermoServer()) + ", camera page " + url(web.cameraServer()));
+    warnOnStandardError("thermometer page " + url(kThermometerPage) + ", camera page " + url(kCameraPage));
+    if (pages.port(kHistoryPage)) warnOnStandardError("history page " + url(kHistoryPage));
+    if (const std::string failure = pages.failure(kHistoryPage); !failure.empty())
+        warnOnStandardError("no history page: " + failure);
 }
 
 void Station::shutdown() {
@@ -133,9 +142,8 @@ void Station::publish() {
     Publisher* publishing = publishingForTick_;
     if (!publishing || (!state_.microblogOn && !state_.ftpOn)) return;
     const std::int32_t temp = state_.curTemp;
-    publisher_.offer([publishing, temp](const std::atomic<bool>& cancelled) {
-        publishing->publishRound(temp, cancelled);
-    });
+    publisher_.offer(
+        [publishing, temp](const std::atomic<bool>& cancelled) { publishing->publishRound(temp, cancelled); });
 }
 
 }  // namespace nembra

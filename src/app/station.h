@@ -17,7 +17,8 @@
 #include "core/station_observer.h"
 #include "core/station_state.h"
 #include "devices/hid_backend.h"
-#include "web/page_server.h"
+#include "http/page_server.h"
+#include "http/station_site.h"
 
 namespace nembra {
 
@@ -87,6 +88,8 @@ private:
     StationOptions options_;
     StationState state_;
     ChannelMatrix channels_{state_};
+    // The history port's answers: /metrics, and the history's own while it runs.
+    StationSite site_{state_.publishCounters};
     QObject mainThread_;  // context for handing work to the main thread
     TickSchedule schedule_;
     PublishWorker publisher_;

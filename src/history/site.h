@@ -1,5 +1,5 @@
-// Every answer of the history port, built from what storage holds and what
-// the station last told: the page, the exports, /metrics, and the errors.
+// The history's answers on the history port, built from what storage holds
+// and what the station last told: the page, the exports, and the errors.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "core/publish_counters.h"
 #include "history/days.h"
 #include "history/downsampling.h"
 #include "history/live_state.h"
@@ -33,7 +32,6 @@ public:
 struct SiteContext {
     HistorySource& source;
     const LiveState& live;
-    const PublishCounters& publishing;
     std::int64_t nowUtc = 0;
 };
 

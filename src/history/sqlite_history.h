@@ -23,11 +23,12 @@ public:
     void onDeviceStatus(const DeviceStatus& status) override;
     void onRefresh(const Readings& readings, const ChannelState& channels) override;
     std::string answer(std::string_view request) override;
+    std::string metricsText() override;
 
 private:
     const StationState& state_;
     std::unique_ptr<HistoryWriter> writer_;  // the recorder's thread only, once it runs
-    HistoryReader reader_;                   // the main thread only
+    HistoryReader reader_;                   // the history port's thread only
     CaptureTracker captures_;                // the tick's thread only
     std::mutex liveLock_;                    // guards live_
     LiveState live_;

@@ -1,4 +1,4 @@
-#include "history/answer.h"
+#include "http/answer.h"
 
 namespace nembra {
 

@@ -1,4 +1,4 @@
-#include "web/page_server.h"
+#include "http/page_server.h"
 
 #include <sys/epoll.h>
 #include <sys/socket.h>
@@ -11,7 +11,7 @@
 
 #include "core/cp1251.h"
 #include "core/errors.h"
-#include "web/request_end.h"
+#include "http/request.h"
 
 namespace nembra {
 
@@ -131,8 +131,10 @@ void PageServer::onEvents() {
     const int count = ::epoll_wait(epoll_, events, 64, 0);
     bool acceptable = false;
     for (int i = 0; i < count; ++i) {
-        if (events[i].data.ptr) onReadable(*static_cast<Connection*>(events[i].data.ptr));
-        else acceptable = true;
+        if (events[i].data.ptr)
+            onReadable(*static_cast<Connection*>(events[i].data.ptr));
+        else
+            acceptable = true;
     }
     // After the connections of this batch: a new one may close the oldest.
     if (acceptable) onAcceptable();
@@ -158,7 +160,8 @@ void PageServer::answer(Connection& c, std::string_view request, bool cutShort) 
     try {
         text = page_(request);
     } catch (...) {
-        QMetaObject::invokeMethod(this, [this, error = std::current_exception()] { report_(error); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, error = std::current_exception()] { report_(error); }, Qt::QueuedConnection);
     }
     if (!text) {
         c.phase = Phase::draining;  // unanswered: the client or the time limit ends it
@@ -229,8 +232,8 @@ void PageServer::closeExpired() {
 
 void PageServer::armExpiry() {
     if (connections_.empty() || expiry_.isActive()) return;
-    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(connections_.front().deadline -
-                                                                   std::chrono::steady_clock::now());
+    const auto wait =
+        std::chrono::ceil<std::chrono::milliseconds>(connections_.front().deadline - std::chrono::steady_clock::now());
     expiry_.start(std::max(wait, std::chrono::milliseconds(0)));
 }
 

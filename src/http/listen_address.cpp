@@ -1,0 +1,44 @@
+#include "http/listen_address.h"
+
+#include <arpa/inet.h>
+
+#include <algorithm>
+
+#include "core/cp1251.h"
+#include "core/errors.h"
+
+namespace nembra {
+
+namespace {
+
+// The list tells an empty value from a missing key only through its entries.
+bool hasKey(const SettingsList& settings, std::string_view name) {
+    return std::any_of(settings.entries().begin(), settings.entries().end(), [name](const std::string& entry) {
+        const auto eq = entry.find('=');
+        return eq != std::string::npos && equalsIgnoreCaseCp1251(std::string_view(entry).substr(0, eq), name);
+    });
+}
+
+}  // namespace
+
+std::optional<std::string> bindAddress(std::string_view setting) {
+    while (!setting.empty() && setting.front() == ' ') setting.remove_prefix(1);
+    while (!setting.empty() && setting.back() == ' ') setting.remove_suffix(1);
+    if (setting.empty()) return std::nullopt;
+    const std::string text(setting);
+    in_addr address{};
+    if (::inet_pton(AF_INET, text.c_str(), &address) != 1)
+        throw NetworkError("WEB-Server Bind: '" + text + "' is not an IPv4 address");
+    return text;
+}
+
+std::optional<std::uint16_t> listenPort(const SettingsList& settings, std::string_view key, std::uint16_t fallback,
+                                        bool mayBeOff) {
+    if (!mayBeOff) return portFromSetting(settings.value(key), fallback);
+    if (!hasKey(settings, key)) return fallback;
+    const std::string text = settings.value(key);
+    if (text.empty() || convertInteger(text) == 0) return std::nullopt;
+    return portFromSetting(text, fallback);
+}
+
+}  // namespace nembra
