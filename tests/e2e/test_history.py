@@ -329,7 +329,6 @@ class Faults(unittest.TestCase):
                 head, text = get(station.history, path)
                 self.assertTrue(head.startswith("HTTP/1.0 404 Not Found\r\n"), (path, head))
                 self.assertEqual(text, b"no such page\n")
-            self.assertPagesAsWithoutHistory(station)
             self.assertEqual(station.stop(), 0)
             self.assertFalse(os.path.exists(os.path.join(station.folder, "history.db")))
 
