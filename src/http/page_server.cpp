@@ -116,14 +116,20 @@ void PageServer::incomingConnection(qintptr descriptor) {
     c.deadline = std::chrono::steady_clock::now() + limits_.idleTimeout;
     c.self = std::prev(connections_.end());
     armExpiry();
+    // On loopback the request is often there already: then the connection is
+    // answered and closed without ever joining the epoll set (two system
+    // calls fewer a page). Only the connection itself can close meanwhile.
+    const std::size_t open = connections_.size();
+    onReadable(c);
+    if (connections_.size() == open) startWatching(c);
+}
+
+void PageServer::startWatching(Connection& c) {
     epoll_event event{};
-    event.events = EPOLLIN;
+    event.events = c.phase == Phase::sending ? EPOLLOUT : EPOLLIN;
     event.data.ptr = &c;
-    if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, c.fd, &event) != 0) {
-        closeConnection(c);
-        return;
-    }
-    onReadable(c);  // on loopback the request is often there already
+    if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, c.fd, &event) != 0) return closeConnection(c);
+    c.watched = true;
 }
 
 void PageServer::onEvents() {
@@ -212,7 +218,8 @@ void PageServer::drain(Connection& c) {
 void PageServer::watch(Connection& c, std::uint32_t events, Phase phase) {
     const bool changed = (phase == Phase::sending) != (c.phase == Phase::sending);
     c.phase = phase;
-    if (!changed) return;
+    // One not yet in the set joins it with the events of its phase.
+    if (!changed || !c.watched) return;
     epoll_event event{};
     event.events = events;
     event.data.ptr = &c;

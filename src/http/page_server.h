@@ -83,6 +83,7 @@ private:
         std::string answer;
         std::size_t sent = 0;
         bool clientDone = false;  // nothing more will come: close once the answer is out
+        bool watched = false;     // in the epoll set
         std::list<Connection>::iterator self;
     };
 
@@ -94,6 +95,7 @@ private:
     void answer(Connection& c, std::string_view request, bool cutShort);
     void flush(Connection& c);
     void drain(Connection& c);
+    void startWatching(Connection& c);
     void watch(Connection& c, std::uint32_t events, Phase phase);
     void closeConnection(Connection& c);
     void closeExpired();
