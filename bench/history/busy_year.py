@@ -18,6 +18,7 @@ import os
 import re
 import statistics
 import subprocess
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 _spec = importlib.util.spec_from_file_location("history_metrics", os.path.join(HERE, "metrics.py"))
@@ -53,7 +54,13 @@ def main():
         servers.append(station)
         camera = station.camera
         web.wait_port(camera, 15, station.proc)
-        page = web.harness.fetch(station.history, REQUEST.encode())
+        # The port opens before the history joins it (503 until then).
+        page = b""
+        for _ in range(100):
+            page = web.harness.fetch(station.history, REQUEST.encode())
+            if not page.startswith(b"HTTP/1.0 503"):
+                break
+            time.sleep(0.1)
         assert page.startswith(b"HTTP/1.0 200 OK\r\n") and page.count(b"<svg") == 4, page[:80]
         figures(load(camera, 1, 1))  # warm-up
         idle, busy, year = [], [], []

@@ -55,7 +55,7 @@ std::unique_ptr<HistoryService> loadHistory(const StationState& state) {
 void Station::startHistory() {
     if (!historyOn(state_.settings())) return;
     auto service = loadHistory(state_);
-    if (!service) return;
+    if (!service) return site_.attach(nullptr);  // its paths are a 404 from now on
     extensions_.push_back(std::make_unique<HistoryExtension>(std::move(service), site_));
 }
 

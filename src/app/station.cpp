@@ -10,6 +10,7 @@
 #include "app/station_ports.h"
 #include "app/voice_plugin.h"
 #include "core/settings_file.h"
+#include "history/history_settings.h"
 #include "publish/publisher.h"
 #include "shell/desktop_shell.h"
 
@@ -27,6 +28,8 @@ void Station::start() {
     ensureSettingsFile(state_.paths.settingsPath);
     state_.loadSettings();
     channels_.loadFromSettings();
+    // The history port opens with the other two; the history joins it last.
+    if (historyOn(state_.settings())) site_.awaitPart();
     // Numbers are formatted without the process locale, so "." is the
     // decimal separator everywhere.
     ticker_.start(100ms, [this] { tick(); });

@@ -28,6 +28,12 @@ void StationSite::onRefresh(const Readings& readings, const ChannelState& channe
 void StationSite::attach(SitePart* part) {
     std::lock_guard guard(partLock_);
     part_ = part;
+    partAwaited_ = false;
+}
+
+void StationSite::awaitPart() {
+    std::lock_guard guard(partLock_);
+    partAwaited_ = true;
 }
 
 std::string StationSite::answer(std::string_view request) {
@@ -44,6 +50,7 @@ std::string StationSite::answer(std::string_view request) {
         return metricsAnswer(asked.headOnly);
     }
     std::lock_guard guard(partLock_);
+    if (partAwaited_) return errorAnswer(503, "the station is starting", asked.headOnly);
     if (!part_) return errorAnswer(404, "no such page", asked.headOnly);
     return part_->answer(request);
 }

@@ -42,14 +42,19 @@ public:
     // once this returns.
     void attach(SitePart* part);
 
+    // A part is on its way (the history, loaded late in the start-up, after
+    // the port opened): until attach(), the other paths get a 503.
+    void awaitPart();
+
 private:
     std::string metricsAnswer(bool headOnly);
 
     const PublishCounters& publishing_;
     std::mutex liveLock_;  // guards live_
     StationMetrics live_;
-    std::mutex partLock_;  // guards part_, held while it answers
+    std::mutex partLock_;  // guards part_ and partAwaited_, held while the part answers
     SitePart* part_ = nullptr;
+    bool partAwaited_ = false;
 };
 
 }  // namespace nembra

@@ -105,6 +105,16 @@ TEST_F(StationSiteTest, OtherPathsGoToTheHistoryWhileItIsAttachedAndAre404Otherw
     EXPECT_EQ(site.answer("GET / HTTP/1.0\r\n\r\n"), "history:GET / HTTP/1.0\r\n\r\n");
 }
 
+TEST_F(StationSiteTest, WhileThePartIsAwaitedItsPathsAre503AndMetricsAnswer) {
+    site.awaitPart();
+    const std::string waiting = site.answer("GET /history.csv HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(waiting.rfind("HTTP/1.0 503 Service Unavailable\r\n", 0), 0u) << waiting;
+    EXPECT_EQ(body(waiting), "the station is starting\n");
+    EXPECT_EQ(body(site.answer("GET /metrics HTTP/1.0\r\n\r\n")), kStationFamilies);
+    site.attach(nullptr);  // it could not start
+    EXPECT_EQ(site.answer("GET / HTTP/1.0\r\n\r\n").rfind("HTTP/1.0 404 Not Found\r\n", 0), 0u);
+}
+
 TEST_F(StationSiteTest, BadRequestsHeadAndAFailingHistoryGetShortAnswers) {
     site.attach(&history);
     const struct {
