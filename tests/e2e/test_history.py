@@ -9,6 +9,7 @@ import os
 import random
 import shutil
 import signal
+import socket
 import sqlite3
 import subprocess
 import tempfile
@@ -331,6 +332,20 @@ class Faults(unittest.TestCase):
                 self.assertEqual(text, b"no such page\n")
             self.assertEqual(station.stop(), 0)
             self.assertFalse(os.path.exists(os.path.join(station.folder, "history.db")))
+
+    def test_a_taken_history_port_gives_one_line_and_the_station_goes_on(self):
+        with socket.socket() as holder:
+            holder.bind(("0.0.0.0", 0))
+            holder.listen()
+            taken = holder.getsockname()[1]
+            thermo, camera, _ = ports()
+            with HistoryStation(self.clock, (thermo, camera, taken)) as station:
+                station.start().wait_ready()
+                self.assertPagesAsWithoutHistory(station)
+                told = station.lines_starting("nembra: no history page: ")
+                self.assertEqual(told, [f"nembra: no history page: cannot listen on port {taken}: "
+                                        "The bound address is already in use"], station.errors)
+                self.assertEqual(station.stop(), 0)
 
     def test_a_damaged_history_db_is_moved_aside_and_a_new_one_started(self):
         garbage = bytes(random.Random(7).randrange(256) for _ in range(40000))
