@@ -53,9 +53,8 @@ int main(int argc, char** argv) {
 
     HistoryReader reader(argv[1]);
     LiveState live;
-    const std::vector<PublishRounds> publishing{{"microblog"}, {"ftp"}};
     const std::int64_t now = utcAtLocal(*last, 21, 30);
-    const SiteContext context{reader, live, publishing, now};
+    const SiteContext context{reader, live, now};
     const std::string month =
         "GET /history.csv?from=" + isoDate(addDays(*last, -30)) + "&to=" + isoDate(*last) + " HTTP/1.0\r\n\r\n";
     const struct {

@@ -27,13 +27,16 @@ GOAL = 0.8  # of nginx's requests per second
 class HistoryStation:
     """The headless station with its history module, pinned like the others."""
 
-    def __init__(self, root):
+    def __init__(self, root, prepare=None):
+        """prepare: called with the station's folder before it starts."""
         self.folder = os.path.join(root, "station")
         os.makedirs(self.folder)
         for name in ("nembra", "nembra-history.so"):
             shutil.copy2(os.path.join(web.BUILD, name), self.folder)
-        self.history = web.free_port()
-        lines = [f"WEB-ServerT Port={web.free_port()}", f"WEB-ServerU Port={web.free_port()}",
+        if prepare:
+            prepare(self.folder)
+        self.history, self.camera = web.free_port(), web.free_port()
+        lines = [f"WEB-ServerT Port={web.free_port()}", f"WEB-ServerU Port={self.camera}",
                  f"WEB-ServerH Port={self.history}", "checkS=00000000", "checkU=00000000", "Twitter=0", "FTP=0"]
         with open(os.path.join(self.folder, "settings.ini"), "wb") as f:
             f.write(b"".join(line.encode() + b"\r\n" for line in lines))

@@ -12,3 +12,4 @@ echo "one year of minute rows: $("$BUILD/nembra-history-fill" "$work/year/histor
 "$BUILD/bench_history_answers" "$work/year/history.db" 2024-12-31 200
 "$BUILD/bench_history_recording" "$work/recorded" 30
 /usr/bin/python3 "$(dirname "$0")/metrics.py" "$BUILD"
+/usr/bin/python3 "$(dirname "$0")/busy_year.py" "$BUILD"

@@ -1,6 +1,7 @@
 #include "app/hidc.h"
 
 #include "app/command_line.h"
+#include "app/station_ports.h"
 #include "app/voice_plugin.h"
 #include "core/channel_matrix.h"
 #include "core/cp1251.h"
@@ -10,7 +11,8 @@
 #include "devices/hid_controller.h"
 #include "shell/desktop_shell.h"
 #include "weather/report.h"
-#include "web/web_interface.h"
+#include "web/camera_responder.h"
+#include "web/thermo_responder.h"
 
 namespace nembra {
 
@@ -20,8 +22,8 @@ HIDC::HIDC(HidcParts parts)
       desktop_(parts.desktop),
       exitChosen_(std::move(parts.exitChosen)),
       handlerErrors_(desktop_, state_.clock) {
-    // Construction order: the HID controller, the thermometer server, the
-    // camera server, the notice window, the tray menu and icon. The
+    // Construction order: the HID controller, the ports (thermometer, camera,
+    // history), the notice window, the tray menu and icon. The
     // controller's first pass runs when its device-change handler is
     // attached: the devices present now are found and the module is written.
     hidController_ = std::make_unique<HidController>(parts.hidBackend ? parts.hidBackend() : nullptr);
@@ -33,18 +35,22 @@ HIDC::HIDC(HidcParts parts)
         DeviceHandlers::Warning{}, parts.observer);
     deviceHandlers_->attach();
 
-    web_ = std::make_unique<WebInterface>(
-        state_, channels_, [this](std::exception_ptr error) { handlerErrors_.report(error); }, parts.limits);
+    thermo_ = std::make_unique<ThermoResponder>(state_);
+    camera_ = std::make_unique<CameraResponder>(state_, channels_);
+    pages_ =
+        std::make_unique<PageHost>(state_.settings(),
+                                   stationPorts(*thermo_, *camera_, parts.site,
+                                                [this](std::exception_ptr error) { handlerErrors_.report(error); }),
+                                   parts.limits);
     desktop_.initNotice();
     desktop_.createTray(
         state_.settingValue(keys::menu0.name), state_.settingValue(keys::menu1.name),
-        state_.settingValue(keys::menu2.name),
-        [this](int tag) { onMenuClick(tag); }, [this] { showCurrentData(); });
+        state_.settingValue(keys::menu2.name), [this](int tag) { onMenuClick(tag); }, [this] { showCurrentData(); });
 }
 
 HIDC::~HIDC() {
-    // Both web servers close, with every connection still open.
-    web_.reset();
+    // Every port closes, with every connection still open.
+    pages_.reset();
     // Every device reader stops; nothing writes to the module any more.
     deviceHandlers_.reset();
     hidController_.reset();

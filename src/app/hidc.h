@@ -12,8 +12,8 @@
 
 #include "app/handler_errors.h"
 #include "devices/hid_backend.h"
+#include "http/page_host.h"
 #include "shell/balloon.h"
-#include "web/page_server.h"
 
 namespace nembra {
 
@@ -23,13 +23,16 @@ class ChannelMatrix;
 class DesktopShell;
 class HidController;
 class DeviceHandlers;
-class WebInterface;
+class ThermoResponder;
+class CameraResponder;
+class StationSite;
 
 struct HidcParts {
     StationState& state;
     ChannelMatrix& channels;
     HidBackendFactory hidBackend;  // none: a machine without HID support
     DesktopShell& desktop;         // HeadlessDesktop without a display
+    StationSite& site;             // answers the history port
     PageServerLimits limits;
     std::function<void()> exitChosen;     // the menu's Exit; posted to the event loop by the owner
     StationObserver* observer = nullptr;  // hears the devices' readings and status
@@ -57,7 +60,7 @@ public:
     // A chosen menu item, by its tag: 0 current data, 2 About, 3 Exit.
     void onMenuClick(int tag);
 
-    WebInterface& web() { return *web_; }
+    PageHost& pages() { return *pages_; }
 
 private:
     StationState& state_;
@@ -67,7 +70,9 @@ private:
     HandlerErrors handlerErrors_;
     std::unique_ptr<HidController> hidController_;
     std::unique_ptr<DeviceHandlers> deviceHandlers_;  // the OnEnumerate ... OnDeviceUnplug handlers
-    std::unique_ptr<WebInterface> web_;               // thermoServer and cameraServer
+    std::unique_ptr<ThermoResponder> thermo_;
+    std::unique_ptr<CameraResponder> camera_;
+    std::unique_ptr<PageHost> pages_;  // every port: the two pages and the history port
     BalloonRecord notifyRecord_;
 };
 

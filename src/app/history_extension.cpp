@@ -1,50 +1,24 @@
-// The history of the readings and its page (History, on by default): the
-// service from nembra-history.so and the page server of its port.
-#include <unistd.h>
-
-#include "app/hidc.h"
+// The history of the readings (History, on by default): the service from
+// nembra-history.so, recording every reading and answering its own paths on
+// the history port beside the station's /metrics.
 #include "app/module_loader.h"
 #include "app/station.h"
-#include "core/journal.h"
 #include "history/history_service.h"
 #include "history/history_settings.h"
-#include "web/web_interface.h"
 
 namespace nembra {
 
 namespace {
 
-// The service with the server of its page; the server closes first.
+// The service, part of the site while it lives: it leaves the site before it
+// goes, once an answer it may still be building is out.
 class HistoryExtension final : public StationObserver {
 public:
-    explicit HistoryExtension(std::unique_ptr<HistoryService> service) : service_(std::move(service)) {}
-
-    // On the address of the other two pages. A port that cannot be opened
-    // leaves the history without its page.
-    void openPage(std::uint16_t port, const QHostAddress& address, PageServerLimits limits) {
-        auto server = std::make_unique<PageServer>(
-            [this](std::string_view request) -> std::optional<std::string> { return service_->answer(request); },
-            [](std::exception_ptr error) {
-                try {
-                    std::rethrow_exception(error);
-                } catch (const std::exception& e) {
-                    journalLine(std::string("history page: ") + e.what());
-                } catch (...) {
-                    journalLine("history page: unknown error");
-                }
-            },
-            limits);
-        try {
-            server->open(port, address);
-        } catch (const std::exception& e) {
-            journalLine(std::string("no history page: ") + e.what());
-            return;
-        }
-        server_ = std::move(server);
-        char host[256] = "localhost";
-        ::gethostname(host, sizeof host - 1);
-        journalLine("history page http://" + std::string(host) + ":" + std::to_string(port) + "/");
+    HistoryExtension(std::unique_ptr<HistoryService> service, StationSite& site)
+        : service_(std::move(service)), site_(site) {
+        site_.attach(service_.get());
     }
+    ~HistoryExtension() override { site_.attach(nullptr); }
 
     void onReading(std::int32_t celsius) override { service_->onReading(celsius); }
     void onDeviceStatus(const DeviceStatus& status) override { service_->onDeviceStatus(status); }
@@ -54,7 +28,7 @@ public:
 
 private:
     std::unique_ptr<HistoryService> service_;
-    std::unique_ptr<PageServer> server_;
+    StationSite& site_;
 };
 
 // Null, after one line, when the module is missing or cannot start.
@@ -72,14 +46,10 @@ std::unique_ptr<HistoryService> loadHistory(const StationState& state) {
 }  // namespace
 
 void Station::startHistory() {
-    const HistoryConfig config = historyConfig(state_.settings());
-    if (!config.on) return;
+    if (!historyConfig(state_.settings()).on) return;
     auto service = loadHistory(state_);
-    if (!service) return;
-    service->countPublishing([this] { return publishRounds(); });
-    auto extension = std::make_unique<HistoryExtension>(std::move(service));
-    if (config.port) extension->openPage(*config.port, appObject_->web().listenAddress(), options_.limits);
-    extensions_.push_back(std::move(extension));
+    if (!service) return site_.attach(nullptr);  // its paths are a 404 from now on
+    extensions_.push_back(std::make_unique<HistoryExtension>(std::move(service), site_));
 }
 
 }  // namespace nembra

@@ -7,14 +7,15 @@
 #include "app/display_refresh.h"
 #include "app/module_loader.h"
 #include "app/service_notify.h"
+#include "app/station_ports.h"
 #include "app/voice_plugin.h"
 #include "core/journal.h"
 #include "core/setting_keys.h"
 #include "core/settings_file.h"
+#include "history/history_settings.h"
 #include "publish/publisher.h"
 #include "publish/targets/targets_table.h"
 #include "shell/desktop_shell.h"
-#include "web/web_interface.h"
 
 namespace nembra {
 
@@ -29,9 +30,12 @@ Station::~Station() { tearDown(); }
 
 void Station::start() {
     for (StationObserver* observer : options_.observers) observers_.add(observer);
+    observers_.add(&site_);
     ensureSettingsFile(state_.paths.settingsPath);
     state_.loadSettings();
     channels_.loadFromSettings();
+    // The history port opens with the other two; the history joins it last.
+    if (historyConfig(state_.settings()).on) site_.awaitPart();
     // Numbers are formatted without the process locale, so "." is the
     // decimal separator everywhere.
     ticker_.start(100ms, [this] { tick(); });
@@ -43,6 +47,7 @@ void Station::start() {
             .channels = channels_,
             .hidBackend = options_.hidBackend,
             .desktop = desktop_,
+            .site = site_,
             .limits = options_.limits,
             // The shut-down destroys the menu that chose Exit, so it runs
             // from the event loop, after the menu's call has returned.
@@ -81,10 +86,12 @@ void Station::startPublishing() {
     if (publishing_->anyOn()) publishingForTick_ = publishing_.get();
 }
 
+// Any thread (the history port answers on its own): the publisher is read
+// through the tick's atomic, set once every start has returned.
 std::vector<PublishRounds> Station::publishRounds() const {
     std::vector<PublishRounds> rounds;
-    if (publishing_) {
-        for (const TargetReport& target : publishing_->reports())
+    if (const Publisher* publishing = publishingForTick_) {
+        for (const TargetReport& target : publishing->reports())
             rounds.push_back({target.name, target.counts.ok, target.counts.failed});
     } else {
         for (const TargetSwitch& target : kTargetSwitches) rounds.push_back({std::string(target.name)});
@@ -92,15 +99,19 @@ std::vector<PublishRounds> Station::publishRounds() const {
     return rounds;
 }
 
-// One line with the addresses of both pages, for the journal.
+// One line with the addresses of both pages, then one for the history port,
+// for the journal.
 void Station::tellPages() {
     char host[256] = "localhost";
     ::gethostname(host, sizeof host - 1);
-    auto url = [&](const PageServer& server) {
-        return "http://" + std::string(host) + ":" + std::to_string(server.serverPort()) + "/";
+    const PageHost& pages = appObject_->pages();
+    auto url = [&](std::string_view page) {
+        return "http://" + std::string(host) + ":" + std::to_string(pages.port(page).value_or(0)) + "/";
     };
-    WebInterface& web = appObject_->web();
-    journalLine("thermometer page " + url(web.thermoServer()) + ", camera page " + url(web.cameraServer()));
+    journalLine("thermometer page " + url(kThermometerPage) + ", camera page " + url(kCameraPage));
+    if (pages.port(kHistoryPage)) journalLine("history page " + url(kHistoryPage));
+    if (const std::string failure = pages.failure(kHistoryPage); !failure.empty())
+        journalLine("no history page: " + failure);
 }
 
 void Station::shutdown() {

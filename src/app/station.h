@@ -19,7 +19,8 @@
 #include "core/station_state.h"
 #include "devices/hid_backend.h"
 #include "history/metrics_text.h"
-#include "web/page_server.h"
+#include "http/page_server.h"
+#include "http/station_site.h"
 
 namespace nembra {
 
@@ -96,6 +97,8 @@ private:
     DesktopShell& desktop_;  // the options' desktop, or headless_
     StationState state_;
     ChannelMatrix channels_{state_};
+    // The history port's answers: /metrics, and the history's own while it runs.
+    StationSite site_{[this] { return publishRounds(); }};  // answers on the history port's thread
     QObject mainThread_;  // context for handing work to the main thread
     TickSchedule schedule_;
     PublishWorker publisher_;

@@ -1,9 +1,8 @@
 // The history's keys in settings.ini, read once at start. None of them is
-// among the default lines: a missing key means its default.
+// among the default lines: a missing key means its default. Its port,
+// WEB-ServerH Port, is the station's (app/station_ports.cpp): it also serves
+// /metrics.
 #pragma once
-
-#include <cstdint>
-#include <optional>
 
 #include "core/settings.h"
 
@@ -15,10 +14,6 @@ struct HistoryConfig {
     // History_days: whole days of readings kept; the default when missing,
     // not a number or below 1.
     int days = 0;
-    // WEB-ServerH Port: the page's port; the default when the key is
-    // missing, none when it is empty or 0, the default again for a text that
-    // is not a port (as with the other two ports).
-    std::optional<std::uint16_t> port;
 };
 
 HistoryConfig historyConfig(const SettingsList& settings);

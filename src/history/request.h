@@ -1,4 +1,5 @@
-// What a request on the history port asks for, read from its request line.
+// What a request on the history port asks of the history, read from its
+// request line.
 #pragma once
 
 #include <string>
@@ -6,10 +7,11 @@
 #include <variant>
 
 #include "history/calendar.h"
+#include "http/request.h"
 
 namespace nembra {
 
-enum class Route { page, minutesCsv, minutesJson, daysCsv, daysJson, metrics };
+enum class Route { page, minutesCsv, minutesJson, daysCsv, daysJson };
 
 struct HistoryQuery {
     Route route = Route::page;
@@ -19,14 +21,7 @@ struct HistoryQuery {
     bool operator==(const HistoryQuery&) const = default;
 };
 
-// A request that gets an error answer: 400 (a bad value: the reason says
-// which), 404 (no such path) or 405 (not GET or HEAD).
-struct RefusedQuery {
-    int status = 400;
-    std::string reason;  // one line, ASCII
-
-    bool operator==(const RefusedQuery&) const = default;
-};
+using RefusedQuery = RefusedRequest;
 
 // The most local days of minute rows one export gives; longer spans take
 // the daily rows (daily=1). A month of minutes is about 2.7 MB of CSV.
@@ -34,7 +29,8 @@ inline constexpr int kMaxMinuteExportDays = 31;
 
 // "/history.csv" and "/history.json" take from and to (YYYY-MM-DD, local
 // days, both included; a missing to is today, a missing from is to) and
-// daily=1 for the day rows; "/" and "/metrics" take no parameters.
+// daily=1 for the day rows; "/" takes no parameters. Any other path is a
+// 404 (/metrics belongs to the station, see http/station_site.h).
 std::variant<HistoryQuery, RefusedQuery> parseQuery(std::string_view request, const Date& today);
 
 }  // namespace nembra

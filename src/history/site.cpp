@@ -4,12 +4,11 @@
 #include <exception>
 #include <variant>
 
-#include "history/answer.h"
 #include "history/chart.h"
 #include "history/exports.h"
-#include "history/metrics_text.h"
 #include "history/page.h"
 #include "history/request.h"
+#include "http/answer.h"
 
 namespace nembra {
 
@@ -55,10 +54,6 @@ std::string exportAnswer(const HistoryQuery& q, const SiteContext& context) {
 std::string answerQuery(const HistoryQuery& q, const SiteContext& context) {
     switch (q.route) {
         case Route::page: return httpAnswer(200, "text/html; charset=utf-8", pageBody(context), q.headOnly);
-        case Route::metrics:
-            return httpAnswer(200, kMetricsContentType,
-                              metricsText(context.live, context.publishing, context.source.databaseBytes()),
-                              q.headOnly);
         default: return exportAnswer(q, context);
     }
 }

@@ -1,5 +1,5 @@
-// Every answer of the history port, built from what storage holds and what
-// the station last told: the page, the exports, /metrics, and the errors.
+// The history's answers on the history port, built from what storage holds
+// and what the station last told: the page, the exports, and the errors.
 #pragma once
 
 #include <cstdint>
@@ -33,7 +33,6 @@ public:
 struct SiteContext {
     HistorySource& source;
     const LiveState& live;
-    const std::vector<PublishRounds>& publishing;
     std::int64_t nowUtc = 0;
 };
 

@@ -3,6 +3,7 @@
 #include "core/journal.h"
 #include "core/station_state.h"
 #include "history/history_settings.h"
+#include "history/metrics_text.h"
 #include "history/site.h"
 
 namespace nembra {
@@ -53,8 +54,9 @@ std::string SqliteHistory::answer(std::string_view request) {
     } catch (const std::exception&) {
         // The file it has open still answers.
     }
-    const std::vector<PublishRounds> publishing = publishRounds_ ? publishRounds_() : std::vector<PublishRounds>{};
-    return historyAnswer(request, {reader_, live, publishing, state_.clock.utcSeconds()});
+    return historyAnswer(request, {reader_, live, state_.clock.utcSeconds()});
 }
+
+std::string SqliteHistory::metricsText() { return historyMetricsText(reader_.databaseBytes()); }
 
 }  // namespace nembra

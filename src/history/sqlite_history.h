@@ -23,16 +23,15 @@ public:
     void onDeviceStatus(const DeviceStatus& status) override;
     void onRefresh(const Readings& readings, const ChannelState& channels) override;
     std::string answer(std::string_view request) override;
-    void countPublishing(PublishRoundsSource source) override { publishRounds_ = std::move(source); }
+    std::string metricsText() override;
 
 private:
     const StationState& state_;
     std::unique_ptr<HistoryWriter> writer_;  // the recorder's thread only, once it runs
-    HistoryReader reader_;                   // the main thread only
+    HistoryReader reader_;                   // the history port's thread only
     CaptureTracker captures_;                // the tick's thread only
     std::mutex liveLock_;                    // guards live_
     LiveState live_;
-    PublishRoundsSource publishRounds_;   // the main thread only
     std::unique_ptr<Recorder> recorder_;  // last: stops first
 };
 

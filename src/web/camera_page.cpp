@@ -1,7 +1,7 @@
 #include "web/camera_page.h"
 
 #include "core/cp1251.h"
-#include "web/response_head.h"
+#include "http/answer.h"
 
 namespace nembra {
 
@@ -58,7 +58,8 @@ std::string_view checkedAttr(const ChannelArray& values, int channel, int rowVal
 std::string cameraPageText(const CameraPageData& data) {
     std::string page;
     page.reserve(4096);
-    for (std::string_view piece : {responseHead, pageStart, data.moduleStatus, imageStart, data.imgUrl, imageEnd, formStart})
+    for (std::string_view piece :
+         {responseHead, pageStart, data.moduleStatus, imageStart, data.imgUrl, imageEnd, formStart})
         page.append(piece);
     appendRow(page, "ch", data.chanS, 1);
     page.append(rowBreak);

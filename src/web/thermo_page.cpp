@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "core/cp1251.h"
-#include "web/response_head.h"
+#include "http/answer.h"
 
 namespace nembra {
 
@@ -38,8 +38,8 @@ void applyUnitChoice(std::string_view request, bool& fahrenheitMode) {
 std::string temperatureText(std::int32_t celsius, bool fahrenheitMode) {
     char buf[32];
     const auto result = fahrenheitMode
-        ? std::to_chars(buf, buf + sizeof buf, celsius * 1.8 + 32, std::chars_format::fixed, 1)
-        : std::to_chars(buf, buf + sizeof buf, celsius);
+                            ? std::to_chars(buf, buf + sizeof buf, celsius * 1.8 + 32, std::chars_format::fixed, 1)
+                            : std::to_chars(buf, buf + sizeof buf, celsius);
     return std::string(buf, result.ptr);
 }
 
@@ -48,8 +48,8 @@ std::string thermoPageText(const ThermoPageData& data) {
     std::string page;
     page.reserve(2048);
     for (std::string_view piece :
-         {responseHead, pageStart, data.sensorStatus, temperatureStart, std::string_view(temperature),
-          temperatureEnd, forecastStart, data.forecast, forecastEnd, forecastExplanation, formStart,
+         {responseHead, pageStart, data.sensorStatus, temperatureStart, std::string_view(temperature), temperatureEnd,
+          forecastStart, data.forecast, forecastEnd, forecastExplanation, formStart,
           data.fahrenheitMode ? fahrenheitChecked : celsiusChecked, formEnd, data.timeOfDay, footer, pageEnd})
         page.append(piece);
     return page;

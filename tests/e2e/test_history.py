@@ -9,6 +9,7 @@ import os
 import random
 import shutil
 import signal
+import socket
 import sqlite3
 import subprocess
 import tempfile
@@ -74,8 +75,8 @@ class HistoryStation(ScriptedStation):
 
     def __init__(self, clock, ports, devices=(THERMOMETER,), extra=(), **kwargs):
         self.thermo, self.camera, self.history = ports
-        entries = default_entries(self.thermo, self.camera, checkS="00100000", checkU="00100000")
-        entries += [f"WEB-ServerH Port={self.history}", *extra]
+        entries = default_entries(self.thermo, self.camera, self.history, checkS="00100000", checkU="00100000")
+        entries += list(extra)
         super().__init__(entries, devices=list(devices), files=(MODULE,), env=clock.env(), **kwargs)
 
     def feed(self, *temperatures):
@@ -302,11 +303,49 @@ class Faults(unittest.TestCase):
                 told = station.lines_starting("nembra: running without the history: ")
                 self.assertEqual(len(told), 1, station.errors)
                 self.assertIn("history.db", told[0])
-                with self.assertRaises(ConnectionRefusedError):
-                    fetch(station.history)
+                # The port is the station's: /metrics answers, the history's paths do not.
+                self.assertTrue(get(station.history, "/")[0].startswith("HTTP/1.0 404 Not Found"))
+                self.assertTrue(get(station.history, "/metrics")[0].startswith("HTTP/1.0 200 OK"))
                 self.assertEqual(station.stop(), 0)
                 self.assertFalse(os.path.isfile(os.path.join(station.folder, "history.db")))
                 subprocess.run(["umount", station.folder], capture_output=True)  # before the folder goes
+
+    def test_without_the_history_the_port_still_serves_the_stations_metrics(self):
+        with HistoryStation(self.clock, ports(), devices=(THERMOMETER, MODULE_DEVICE),
+                            extra=["History=0"]) as station:
+            station.start().wait_ready()
+            station.wait_port(station.history)
+            station.feed(-7)
+            head, text = get(station.history, "/metrics")
+            self.assertIn("Content-Type: text/plain; version=0.0.4; charset=utf-8", head)
+            samples = {(s.name, tuple(sorted(s.labels.items()))): s.value
+                       for family in text_string_to_metric_families(text.decode()) for s in family.samples}
+            self.assertEqual(samples[("nembra_temperature_celsius", ())], -7)
+            self.assertEqual(samples[("nembra_sensor_present", ())], 1)
+            self.assertEqual(samples[("nembra_module_present", ())], 1)
+            self.assertEqual(samples[("nembra_output_on", (("channel", "2"),))], 1)
+            self.assertEqual(len([name for name, _ in samples if name == "nembra_publish_rounds_total"]), 4)
+            self.assertNotIn(b"nembra_history_database_bytes", text)
+            for path in ("/", "/history.csv", "/history.json?daily=1"):
+                head, text = get(station.history, path)
+                self.assertTrue(head.startswith("HTTP/1.0 404 Not Found\r\n"), (path, head))
+                self.assertEqual(text, b"no such page\n")
+            self.assertEqual(station.stop(), 0)
+            self.assertFalse(os.path.exists(os.path.join(station.folder, "history.db")))
+
+    def test_a_taken_history_port_gives_one_line_and_the_station_goes_on(self):
+        with socket.socket() as holder:
+            holder.bind(("0.0.0.0", 0))
+            holder.listen()
+            taken = holder.getsockname()[1]
+            thermo, camera, _ = ports()
+            with HistoryStation(self.clock, (thermo, camera, taken)) as station:
+                station.start().wait_ready()
+                self.assertPagesAsWithoutHistory(station)
+                told = station.lines_starting("nembra: no history page: ")
+                self.assertEqual(told, [f"nembra: no history page: cannot listen on port {taken}: "
+                                        "The bound address is already in use"], station.errors)
+                self.assertEqual(station.stop(), 0)
 
     def test_a_damaged_history_db_is_moved_aside_and_a_new_one_started(self):
         garbage = bytes(random.Random(7).randrange(256) for _ in range(40000))

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "web/camera_page.h"
-#include "web/response_head.h"
+#include "http/answer.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "web/response_head.h"
+#include "http/answer.h"
 #include "web/thermo_page.h"
 
 namespace {

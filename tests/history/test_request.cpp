@@ -17,9 +17,9 @@ TEST(HistoryRequest, PathsAndParametersMakeTheQuery) {
         const char* request;
         HistoryQuery expected;
     } cases[] = {
-        // The page and the metrics have no days.
+        // The page has no days.
         {"GET / HTTP/1.1\r\nHost: x\r\n\r\n", query(Route::page, {}, {})},
-        {"HEAD /metrics HTTP/1.0\r\n\r\n", query(Route::metrics, {}, {}, true)},
+        {"HEAD / HTTP/1.0\r\n\r\n", query(Route::page, {}, {}, true)},
         {"GET /history.csv HTTP/1.0\r\n\r\n", query(Route::minutesCsv)},
         {"GET /history.json?from=2024-03-01&to=2024-03-31 HTTP/1.0\r\n",
          query(Route::minutesJson, {2024, 3, 1}, {2024, 3, 31})},
@@ -55,6 +55,7 @@ TEST(HistoryRequest, BadValuesUnknownPathsAndOtherMethodsAreRefused) {
         {"GET /?refresh=1 HTTP/1.0\r\n", {400, "unknown parameter refresh"}},
         {"GET /favicon.ico HTTP/1.0\r\n", {404, "no such page"}},
         {"GET /history.csv/ HTTP/1.0\r\n", {404, "no such page"}},
+        {"GET /metrics HTTP/1.0\r\n", {404, "no such page"}},  // the station's, not the history's
         {"POST /metrics HTTP/1.0\r\n", {405, "only GET and HEAD"}},
         {"GET /\r\n", {400, "bad request line"}},
         {"", {400, "bad request line"}},

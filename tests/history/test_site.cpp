@@ -1,11 +1,12 @@
 // The answers of the history port over a source in memory: the page, the
-// exports, /metrics and the errors, as whole HTTP answers.
+// exports and the errors, as whole HTTP answers.
 #include <gtest/gtest.h>
 
 #include <regex>
 
 #include "core/cp1251.h"
 #include "core/errors.h"
+#include "history/metrics_text.h"
 #include "history/site.h"
 #include "history/utc_clock.h"
 
@@ -58,13 +59,12 @@ protected:
                           day({2024, 3, 30}, 0, 11, 10, 2, std::nullopt)};
     }
 
-    std::string answer(const std::string& request) { return historyAnswer(request, {source, live, publishing, now}); }
+    std::string answer(const std::string& request) { return historyAnswer(request, {source, live, now}); }
 
     static std::string body(const std::string& answer) { return answer.substr(answer.find("\r\n\r\n") + 4); }
 
     MemorySource source;
     LiveState live;
-    std::vector<PublishRounds> publishing{{"microblog"}, {"ftp"}};
     std::int64_t now = 1711825177;  // 2024-03-30 20:59:37 local
 };
 
@@ -124,23 +124,6 @@ TEST_F(SiteTest, DayExportsGiveTheForecastItsNightAndTheVerdict) {
               "\"night_min\":-1,\"verdict\":\"hit\"}]}");
 }
 
-TEST_F(SiteTest, MetricsGiveEveryFamilyOnce) {
-    publishing[1].ok = 3;
-    publishing[0].failed = 2;
-    const std::string answerText = answer("GET /metrics HTTP/1.0\r\n\r\n");
-    EXPECT_NE(answerText.find("Content-Type: text/plain; version=0.0.4; charset=utf-8\r\n"), std::string::npos);
-    const std::string text = body(answerText);
-    for (const char* line : {"nembra_temperature_celsius -2\n", "nembra_sensor_present 1\n",
-                             "nembra_module_present 1\n", "nembra_output_on{channel=\"2\"} 1\n",
-                             "nembra_output_on{channel=\"3\"} 0\n", "nembra_output_on{channel=\"7\"} 1\n",
-                             "nembra_output_hold{channel=\"2\"} 1\n", "nembra_output_hold{channel=\"7\"} 0\n",
-                             "nembra_publish_rounds_total{target=\"microblog\",result=\"failed\"} 2\n",
-                             "nembra_publish_rounds_total{target=\"ftp\",result=\"ok\"} 3\n",
-                             "nembra_history_database_bytes 123456\n", "# TYPE nembra_publish_rounds_total counter\n"})
-        EXPECT_NE(text.find(line), std::string::npos) << line;
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 7 * 2 + 1 + 1 + 1 + 8 + 8 + 4 + 1);
-}
-
 TEST_F(SiteTest, ErrorsAreShortPlainAnswersAndHeadHasNoBody) {
     const struct {
         const char* request;
@@ -171,6 +154,19 @@ TEST_F(SiteTest, ErrorsAreShortPlainAnswersAndHeadHasNoBody) {
     const std::string head = answer("HEAD / HTTP/1.0\r\n\r\n");
     EXPECT_EQ(body(head), "");
     EXPECT_EQ(head.find("Content-Length: 0\r\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace nembra
+
+namespace nembra {
+namespace {
+
+TEST(HistoryMetrics, TheDatabaseSizeIsOneGaugeAfterTheStationsFamilies) {
+    EXPECT_EQ(historyMetricsText(123456),
+              "# HELP nembra_history_database_bytes Size of history.db with its write-ahead log.\n"
+              "# TYPE nembra_history_database_bytes gauge\n"
+              "nembra_history_database_bytes 123456\n");
 }
 
 }  // namespace

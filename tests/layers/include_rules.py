@@ -1,13 +1,13 @@
 """The layer rule of src/, read from the #include lines.
 
-    core <- weather <- {devices, web, publish, shell} <- app
+    core <- weather <- http <- {devices, web, publish, shell, mqtt, history} <- app
 
 A file includes only its own folder and folders to its left; the subsystems
 never include each other; nothing includes app/. Files of the plain libraries
 (the sources named by nembra_plain_library in the folders' CMakeLists.txt,
 their headers, and every project header those include) and everything in
 core/ and weather/ include no Qt and no third-party header. Qt Gui/Widgets and
-xcb only in shell/, Qt Network only in web/ and app/, curl only in publish/,
+xcb only in shell/, Qt Network only in http/ and app/, curl only in publish/,
 hidapi and libudev only in devices/. An upload target's folder,
 publish/targets/<name>/, is reached from outside only through the targets
 table, so targets never include each other."""
@@ -16,8 +16,8 @@ import os
 import re
 import sys
 
-RANK = {"core": 0, "weather": 1, "devices": 2, "web": 2, "publish": 2, "shell": 2, "mqtt": 2, "history": 2,
-        "app": 3}
+RANK = {"core": 0, "weather": 1, "http": 2, "devices": 3, "web": 3, "publish": 3, "shell": 3, "mqtt": 3,
+        "history": 3, "app": 4}
 ALWAYS_PLAIN = {"core", "weather"}
 POSIX = {"unistd.h", "fcntl.h", "pthread.h", "sched.h", "dlfcn.h", "cxxabi.h", "errno.h", "signal.h",
          "poll.h", "dirent.h", "pwd.h", "grp.h", "netdb.h", "ifaddrs.h", "termios.h", "time.h", "stdlib.h"}
@@ -124,8 +124,8 @@ def check_file(src, path, folder, plain, qt_root):
             yield f"includes <{header}> in a plain file"
         elif module in ("QtGui", "QtWidgets") and folder != "shell":
             yield f"includes <{header}> from {module} outside shell/"
-        elif module == "QtNetwork" and folder not in ("web", "app"):
-            yield f"includes <{header}> from QtNetwork outside web/ and app/"
+        elif module == "QtNetwork" and folder not in ("http", "app"):
+            yield f"includes <{header}> from QtNetwork outside http/ and app/"
         for prefix, owners in OWNED:
             if header.startswith(prefix) and folder not in owners:
                 yield f"includes <{header}> outside {'/'.join(sorted(owners))}/"

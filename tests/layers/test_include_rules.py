@@ -25,7 +25,10 @@ class LayerRule(unittest.TestCase):
             ("weather/a.cpp", "#include <curl/curl.h>", "plain file"),
             ("web/plain.cpp", "#include <QObject>", "plain file"),
             ("web/page.cpp", "#include <QWidget>", "QtWidgets outside shell/"),
-            ("devices/a.cpp", "#include <QTcpServer>", "QtNetwork outside web/ and app/"),
+            ("devices/a.cpp", "#include <QTcpServer>", "QtNetwork outside http/ and app/"),
+            ("web/net.cpp", "#include <QTcpServer>", "QtNetwork outside http/ and app/"),
+            ("http/a.cpp", '#include "web/thermo_page.h"', "its own folder and those to its left"),
+            ("weather/a.cpp", '#include "http/answer.h"', "its own folder and those to its left"),
             ("app/a.cpp", "#include <curl/curl.h>", "outside publish/"),
             ("app/a.cpp", "#include <xcb/xcb.h>", "outside shell/"),
             ("publish/targets/ftp/a.cpp", '#include "publish/targets/blog/b.h"', "only through"),
@@ -33,7 +36,7 @@ class LayerRule(unittest.TestCase):
         ]
         for path, line, expected in cases:
             with self.subTest(path=path, line=line), tempfile.TemporaryDirectory() as src:
-                for folder in ("core", "weather", "devices", "web", "publish", "shell", "app"):
+                for folder in ("core", "weather", "http", "devices", "web", "publish", "shell", "app"):
                     os.makedirs(os.path.join(src, folder))
                 with open(os.path.join(src, "web", "CMakeLists.txt"), "w") as f:
                     f.write("nembra_plain_library(nembra_web_logic plain.cpp)\n")
@@ -49,7 +52,8 @@ class LayerRule(unittest.TestCase):
             files = {
                 "core/a.cpp": '#include "core/b.h"\n#include <string>\n#include <sys/stat.h>\n#include <cstdio>\n',
                 "core/b.h": "#include <mutex>\n",
-                "web/page.cpp": '#include "core/b.h"\n#include "weather/w.h"\n#include <QTcpServer>\n',
+                "web/page.cpp": '#include "core/b.h"\n#include "weather/w.h"\n#include "http/server.h"\n',
+                "http/server.h": '#include "weather/w.h"\n#include <QTcpServer>\n',
                 "weather/w.h": '#include "core/b.h"\n',
                 "shell/icon.cpp": "#include <QWidget>\n#include <xcb/xcb.h>\n",
                 "app/main.cpp": '#include "web/page.h"\n#include "shell/icon.h"\n#include <QCoreApplication>\n'

@@ -1,7 +1,8 @@
-#include "web/bind_address.h"
+#include "http/listen_address.h"
 
 #include <arpa/inet.h>
 
+#include "core/cp1251.h"
 #include "core/errors.h"
 #include "core/setting_keys.h"
 
@@ -18,20 +19,13 @@ std::optional<std::string> bindAddress(std::string_view setting) {
     return text;
 }
 
-namespace {
-
-std::uint16_t portOf(const SettingsList& settings, const SettingKey& key) {
-    return portFromSetting(settings.value(key.name), static_cast<std::uint16_t>(defaultInteger(key)));
-}
-
-}  // namespace
-
-WebConfig webConfig(const SettingsList& settings) {
-    return WebConfig{
-        .bind = bindAddress(settings.value(keys::webBind.name)),
-        .thermoPort = portOf(settings, keys::thermoPort),
-        .cameraPort = portOf(settings, keys::cameraPort),
-    };
+std::optional<std::uint16_t> listenPort(const SettingsList& settings, std::string_view key, std::uint16_t fallback,
+                                        bool mayBeOff) {
+    if (!mayBeOff) return portFromSetting(settings.value(key), fallback);
+    if (!settings.contains(key)) return fallback;
+    const std::string text = settings.value(key);
+    if (text.empty() || convertInteger(text) == 0) return std::nullopt;
+    return portFromSetting(text, fallback);
 }
 
 }  // namespace nembra

@@ -2,7 +2,7 @@
 // have arrived at the first read event, up to `maxRequestBytes`, are handed,
 // as one text, to the page operation, and its answer is sent in full before
 // the connection closes: at once when the request was complete
-// (request_end.h), otherwise after the client has closed its side. The server
+// (http/request.h), otherwise after the client has closed its side. The server
 // keeps no request buffer: a request split over two segments is answered from
 // the first, the rest is read and dropped, as is everything beyond the cap.
 // A connection that the client closes before sending a byte gets no page.
@@ -83,6 +83,7 @@ private:
         std::string answer;
         std::size_t sent = 0;
         bool clientDone = false;  // nothing more will come: close once the answer is out
+        bool watched = false;     // in the epoll set
         std::list<Connection>::iterator self;
     };
 
@@ -94,6 +95,7 @@ private:
     void answer(Connection& c, std::string_view request, bool cutShort);
     void flush(Connection& c);
     void drain(Connection& c);
+    void startWatching(Connection& c);
     void watch(Connection& c, std::uint32_t events, Phase phase);
     void closeConnection(Connection& c);
     void closeExpired();

@@ -1,4 +1,4 @@
-#include "history/answer.h"
+#include "http/answer.h"
 
 namespace nembra {
 
@@ -10,6 +10,7 @@ std::string_view statusText(int status) {
         case 400: return "400 Bad Request";
         case 404: return "404 Not Found";
         case 405: return "405 Method Not Allowed";
+        case 503: return "503 Service Unavailable";
         default: return "500 Internal Server Error";
     }
 }

@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "http/page_server.h"
 #include "support/event_pump.h"
-#include "web/page_server.h"
 
 using namespace nembra;
 using namespace std::chrono_literals;
@@ -71,13 +71,19 @@ public:
         char buf[65536];
         for (;;) {
             const ssize_t n = ::recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
-            if (n > 0) received.append(buf, n);
-            else if (n == 0) return closed = true;
-            else if (errno == EAGAIN || errno == EWOULDBLOCK) return false;
-            else return reset = closed = true;
+            if (n > 0)
+                received.append(buf, n);
+            else if (n == 0)
+                return closed = true;
+            else if (errno == EAGAIN || errno == EWOULDBLOCK)
+                return false;
+            else
+                return reset = closed = true;
         }
     }
-    bool readToEnd() { return spinUntil([this] { return poll(); }); }
+    bool readToEnd() {
+        return spinUntil([this] { return poll(); });
+    }
 
     std::string received;
     bool closed = false;
@@ -198,15 +204,16 @@ LoopActivity runLoopFor(std::chrono::milliseconds window) {
 // Answers "page:" and the request, padded to `size` bytes.
 struct Fixture {
     explicit Fixture(std::size_t size = 0, PageServerLimits limits = {})
-        : server([this, size](std::string_view request) -> std::optional<std::string> {
-                     requests.emplace_back(request);
-                     ++pageCalls;
-                     if (failing) throw FileError("cannot write settings.ini: disk full");
-                     std::string page = "page:" + std::string(request);
-                     if (page.size() < size) page.append(size - page.size(), 'x');
-                     return page;
-                 },
-                 [this](std::exception_ptr) { ++reports; }, limits) {
+        : server(
+              [this, size](std::string_view request) -> std::optional<std::string> {
+                  requests.emplace_back(request);
+                  ++pageCalls;
+                  if (failing) throw FileError("cannot write settings.ini: disk full");
+                  std::string page = "page:" + std::string(request);
+                  if (page.size() < size) page.append(size - page.size(), 'x');
+                  return page;
+              },
+              [this](std::exception_ptr) { ++reports; }, limits) {
         server.open(0);
     }
     std::uint16_t port() const { return server.serverPort(); }

@@ -1,4 +1,4 @@
-#include "web/page_server.h"
+#include "http/page_server.h"
 
 #include <sys/epoll.h>
 #include <sys/socket.h>
@@ -11,7 +11,7 @@
 
 #include "core/cp1251.h"
 #include "core/errors.h"
-#include "web/request_end.h"
+#include "http/request.h"
 
 namespace nembra {
 
@@ -116,14 +116,20 @@ void PageServer::incomingConnection(qintptr descriptor) {
     c.deadline = std::chrono::steady_clock::now() + limits_.idleTimeout;
     c.self = std::prev(connections_.end());
     armExpiry();
+    // On loopback the request is often there already: then the connection is
+    // answered and closed without ever joining the epoll set (two system
+    // calls fewer a page). Only the connection itself can close meanwhile.
+    const std::size_t open = connections_.size();
+    onReadable(c);
+    if (connections_.size() == open) startWatching(c);
+}
+
+void PageServer::startWatching(Connection& c) {
     epoll_event event{};
-    event.events = EPOLLIN;
+    event.events = c.phase == Phase::sending ? EPOLLOUT : EPOLLIN;
     event.data.ptr = &c;
-    if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, c.fd, &event) != 0) {
-        closeConnection(c);
-        return;
-    }
-    onReadable(c);  // on loopback the request is often there already
+    if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, c.fd, &event) != 0) return closeConnection(c);
+    c.watched = true;
 }
 
 void PageServer::onEvents() {
@@ -131,8 +137,10 @@ void PageServer::onEvents() {
     const int count = ::epoll_wait(epoll_, events, 64, 0);
     bool acceptable = false;
     for (int i = 0; i < count; ++i) {
-        if (events[i].data.ptr) onReadable(*static_cast<Connection*>(events[i].data.ptr));
-        else acceptable = true;
+        if (events[i].data.ptr)
+            onReadable(*static_cast<Connection*>(events[i].data.ptr));
+        else
+            acceptable = true;
     }
     // After the connections of this batch: a new one may close the oldest.
     if (acceptable) onAcceptable();
@@ -158,7 +166,8 @@ void PageServer::answer(Connection& c, std::string_view request, bool cutShort) 
     try {
         text = page_(request);
     } catch (...) {
-        QMetaObject::invokeMethod(this, [this, error = std::current_exception()] { report_(error); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, error = std::current_exception()] { report_(error); }, Qt::QueuedConnection);
     }
     if (!text) {
         c.phase = Phase::draining;  // unanswered: the client or the time limit ends it
@@ -209,7 +218,8 @@ void PageServer::drain(Connection& c) {
 void PageServer::watch(Connection& c, std::uint32_t events, Phase phase) {
     const bool changed = (phase == Phase::sending) != (c.phase == Phase::sending);
     c.phase = phase;
-    if (!changed) return;
+    // One not yet in the set joins it with the events of its phase.
+    if (!changed || !c.watched) return;
     epoll_event event{};
     event.events = events;
     event.data.ptr = &c;
@@ -229,8 +239,8 @@ void PageServer::closeExpired() {
 
 void PageServer::armExpiry() {
     if (connections_.empty() || expiry_.isActive()) return;
-    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(connections_.front().deadline -
-                                                                   std::chrono::steady_clock::now());
+    const auto wait =
+        std::chrono::ceil<std::chrono::milliseconds>(connections_.front().deadline - std::chrono::steady_clock::now());
     expiry_.start(std::max(wait, std::chrono::milliseconds(0)));
 }
 

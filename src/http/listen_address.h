@@ -1,0 +1,26 @@
+// Where the station's ports listen: the address of `WEB-Server Bind` and
+// each port from its key in settings.ini.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/settings.h"
+
+namespace nembra {
+
+// Nothing (every IPv4 address) when the setting is missing or empty; else
+// the one IPv4 address it names in dotted form ("127.0.0.1"), blanks around
+// it ignored. Throws NetworkError for anything else: a typo must not open
+// the outputs to the whole network.
+std::optional<std::string> bindAddress(std::string_view setting);
+
+// The port of `key`: `fallback` when the key is missing or its text is not a
+// port. A port that may be switched off has none when its value is empty or
+// 0; any other port takes `fallback` then too.
+std::optional<std::uint16_t> listenPort(const SettingsList& settings, std::string_view key, std::uint16_t fallback,
+                                        bool mayBeOff);
+
+}  // namespace nembra

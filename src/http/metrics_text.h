@@ -1,0 +1,41 @@
+// /metrics: the station's state in the Prometheus text format (0.0.4), and
+// the two pieces every family is written with, for the parts that add their
+// own families after the station's.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/channel_matrix.h"
+
+namespace nembra {
+
+inline constexpr const char* kMetricsContentType = "text/plain; version=0.0.4; charset=utf-8";
+
+// "# HELP" and "# TYPE" of one family.
+void metricFamily(std::string& out, std::string_view name, std::string_view type, std::string_view help);
+// One sample; `labels` without the braces, empty for none.
+void metricSample(std::string& out, std::string_view name, std::string_view labels, std::int64_t value);
+
+// One upload target's rounds, as the publisher counted them.
+struct PublishRounds {
+    std::string target;  // "microblog", "ftp", ...
+    std::uint64_t ok = 0;
+    std::uint64_t failed = 0;
+};
+
+// What the station last heard from its devices and its tick.
+struct StationMetrics {
+    std::int32_t curTemp = 0;
+    bool sensorPresent = false;
+    bool modulePresent = false;
+    ChannelState channels;
+};
+
+// The temperature, the devices' presence, each output's state and hold
+// flag, the publishing rounds by target and result.
+std::string stationMetricsText(const StationMetrics& station, const std::vector<PublishRounds>& publishing);
+
+}  // namespace nembra

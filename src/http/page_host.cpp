@@ -1,0 +1,106 @@
+#include "http/page_host.h"
+
+#include <QHostAddress>
+#include <QThread>
+#include <exception>
+
+#include "core/errors.h"
+#include "core/setting_keys.h"
+#include "http/listen_address.h"
+
+namespace nembra {
+
+// One row once opened. A port with a thread of its own has its server made,
+// opened and destroyed on that thread, so its descriptors' notifiers and its
+// timer belong there.
+struct PageHost::Port {
+    std::string name;
+    std::optional<std::uint16_t> port;
+    std::string failure;
+    std::unique_ptr<QThread> thread;
+    QObject* context = nullptr;  // lives on `thread`
+    std::unique_ptr<PageServer> server;
+
+    // Runs `work` where the server lives and waits for it.
+    void onItsThread(const std::function<void()>& work) {
+        if (!thread) return work();
+        QMetaObject::invokeMethod(context, work, Qt::BlockingQueuedConnection);
+    }
+
+    void open(PortRow& row, std::uint16_t number, const QHostAddress& address, PageServerLimits limits) {
+        if (row.ownThread) {
+            thread = std::make_unique<QThread>();
+            thread->setObjectName(QString::fromUtf8(row.name.data(), static_cast<qsizetype>(row.name.size())));
+            context = new QObject;
+            context->moveToThread(thread.get());
+            thread->start();
+        }
+        std::exception_ptr error;
+        onItsThread([&] {
+            try {
+                server = std::make_unique<PageServer>(std::move(row.answer), std::move(row.report), limits);
+                server->open(number, address);
+            } catch (...) {
+                server.reset();
+                error = std::current_exception();
+            }
+        });
+        if (error) {
+            close();
+            std::rethrow_exception(error);
+        }
+        port = number;
+    }
+
+    void close() {
+        onItsThread([this] { server.reset(); });
+        if (!thread) return;
+        QMetaObject::invokeMethod(
+            context, [c = context] { delete c; }, Qt::BlockingQueuedConnection);
+        thread->quit();
+        thread->wait();
+        thread.reset();
+    }
+
+    ~Port() { close(); }
+};
+
+PageHost::PageHost(const SettingsList& settings, std::vector<PortRow> rows, PageServerLimits limits) {
+    const auto bind = bindAddress(settings.value(keys::webBind.name));
+    const QHostAddress address =
+        bind ? QHostAddress(QString::fromStdString(*bind)) : QHostAddress(QHostAddress::AnyIPv4);
+    for (PortRow& row : rows) {
+        auto& port = *ports_.emplace_back(std::make_unique<Port>());
+        port.name = row.name;
+        const auto number = listenPort(settings, row.portKey, row.defaultPort, row.mayBeOff);
+        if (!number) continue;
+        try {
+            port.open(row, *number, address, limits);
+        } catch (const std::exception& e) {
+            if (row.onFailure == PortFailure::stopsTheStation) throw;
+            port.failure = e.what();
+        }
+    }
+}
+
+PageHost::~PageHost() {
+    while (!ports_.empty()) ports_.pop_back();
+}
+
+const PageHost::Port* PageHost::find(std::string_view name) const {
+    for (const auto& port : ports_)
+        if (port->name == name) return port.get();
+    return nullptr;
+}
+
+std::optional<std::uint16_t> PageHost::port(std::string_view name) const {
+    const Port* found = find(name);
+    return found ? found->port : std::nullopt;
+}
+
+std::string PageHost::failure(std::string_view name) const {
+    const Port* found = find(name);
+    return found ? found->failure : std::string();
+}
+
+}  // namespace nembra

@@ -1,0 +1,34 @@
+#include <gtest/gtest.h>
+
+#include "core/errors.h"
+#include "http/listen_address.h"
+
+using namespace nembra;
+
+TEST(BindAddress, EveryAddressUnlessOneIPv4AddressIsNamed) {
+    EXPECT_EQ(bindAddress(""), std::nullopt);
+    EXPECT_EQ(bindAddress("   "), std::nullopt);
+    EXPECT_EQ(bindAddress("127.0.0.1"), "127.0.0.1");
+    EXPECT_EQ(bindAddress(" 192.168.1.20 "), "192.168.1.20");
+    for (const char* wrong : {"localhost", "10.0.0.300", "10.0.0", "::1", "10.0.0.1:500", "0x7f.0.0.1"})
+        EXPECT_THROW(bindAddress(wrong), NetworkError) << wrong;
+}
+
+TEST(ListenPort, MissingEmptyOffAndWrongValues) {
+    const struct {
+        const char* line;  // "" for no line at all
+        bool mayBeOff;
+        std::optional<std::uint16_t> expected;
+    } cases[] = {
+        {"", false, 500},        {"", true, 500},
+        {"P=8080", false, 8080}, {"p=8080", true, 8080},  // keys ignore case
+        {"P=", false, 500},      {"P=", true, std::nullopt},
+        {"P=0", false, 500},     {"P=0", true, std::nullopt},
+        {"P=http", true, 500},   {"P=70000", true, 500},
+    };
+    for (const auto& c : cases) {
+        SettingsList settings;
+        if (*c.line) settings = SettingsList::parse(std::string(c.line) + "\r\n");
+        EXPECT_EQ(listenPort(settings, "P", 500, c.mayBeOff), c.expected) << c.line << " " << c.mayBeOff;
+    }
+}

@@ -1,0 +1,124 @@
+// The ports opened from one table: the failure policy of each row, a port
+// switched off, the shared listening address, and a row answered on a
+// thread of its own while the main loop is busy.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QTcpServer>
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "core/errors.h"
+#include "http/page_host.h"
+#include "support/event_pump.h"
+
+using namespace nembra;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The whole answer of a GET to 127.0.0.1:port, read to the close.
+std::string fetch(std::uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        throw std::runtime_error("connect failed");
+    }
+    const std::string request = "GET / HTTP/1.0\r\n\r\n";
+    ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    std::string answer;
+    char buffer[4096];
+    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, n);
+    ::close(fd);
+    return answer;
+}
+
+PortRow row(std::string_view name, std::string_view key, PortFailure failure, bool ownThread = false,
+            bool mayBeOff = false) {
+    return {name,
+            key,
+            1,
+            mayBeOff,
+            [name](std::string_view) -> std::optional<std::string> { return "page of " + std::string(name); },
+            [](std::exception_ptr) {},
+            failure,
+            ownThread};
+}
+
+SettingsList settings(const std::string& lines) { return SettingsList::parse(lines); }
+
+// A port taken by another listener for as long as it lives.
+struct TakenPort {
+    TakenPort() { holder.listen(QHostAddress::AnyIPv4, 0); }
+    std::uint16_t port() const { return holder.serverPort(); }
+    QTcpServer holder;
+};
+
+}  // namespace
+
+TEST(PageHost, AFailedRowStopsTheStationOrIsLeftOutAsItsColumnSays) {
+    TakenPort taken;
+    const std::string port = std::to_string(taken.port());
+    {
+        // The row that may fail is left out with its reason; the others open.
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        const std::string free = std::to_string(probe.serverPort());
+        probe.close();
+        PageHost host(settings("A=" + free + "\r\nH=" + port + "\r\n"),
+                      {row("a", "A", PortFailure::stopsTheStation), row("h", "H", PortFailure::leavesItOut)});
+        EXPECT_EQ(host.port("a"), std::stoi(free));
+        EXPECT_EQ(host.port("h"), std::nullopt);
+        EXPECT_EQ(host.failure("h"), "cannot listen on port " + port + ": The bound address is already in use");
+        EXPECT_EQ(host.failure("a"), "");
+        std::string answer;
+        std::thread client([&] { answer = fetch(*host.port("a")); });
+        ASSERT_TRUE(test::pumpUntil([&] { return !answer.empty(); }));
+        client.join();
+        EXPECT_EQ(answer, "page of a");
+    }
+    try {
+        PageHost host(settings("A=" + port + "\r\n"), {row("a", "A", PortFailure::stopsTheStation)});
+        FAIL() << "a taken port that stops the station must throw";
+    } catch (const NetworkError& e) {
+        EXPECT_EQ(std::string(e.what()), "cannot listen on port " + port + ": The bound address is already in use");
+    }
+}
+
+TEST(PageHost, APortThatMayBeOffStaysClosedAndABadAddressStopsEverything) {
+    PageHost host(settings("H=0\r\n"), {row("h", "H", PortFailure::leavesItOut, false, true)});
+    EXPECT_EQ(host.port("h"), std::nullopt);
+    EXPECT_EQ(host.failure("h"), "");
+    EXPECT_THROW(PageHost(settings("WEB-Server Bind=localhost\r\n"), {}), NetworkError);
+}
+
+TEST(PageHost, ARowOnItsOwnThreadAnswersWhileTheMainLoopIsBusy) {
+    std::atomic<std::thread::id> answeredOn;
+    PortRow slow = row("h", "H", PortFailure::leavesItOut, true);
+    slow.answer = [&](std::string_view) -> std::optional<std::string> {
+        answeredOn = std::this_thread::get_id();
+        return "history";
+    };
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const std::string free = std::to_string(probe.serverPort());
+    probe.close();
+    PageHost host(settings("H=" + free + "\r\n"), {slow});
+    ASSERT_EQ(host.port("h"), std::stoi(free));
+    // The main thread runs no event loop while it waits for the answer.
+    auto answer = std::async(std::launch::async, [&] { return fetch(*host.port("h")); });
+    ASSERT_EQ(answer.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(answer.get(), "history");
+    EXPECT_NE(answeredOn.load(), std::this_thread::get_id());
+}
