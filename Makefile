@@ -55,11 +55,12 @@ test: deps configure-tests
 	@$(MAKE) --no-print-directory build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS) -LE soak
 
-# The unit tests (label unit): no end-to-end, kernel or browser tests, so
-# only the build packages and GoogleTest are needed.
+# The unit tests: every test but the end-to-end and kernel ones (label e2e),
+# the soak runs and the format check, so only the build packages and
+# GoogleTest are needed.
 check: deps-check configure-tests
 	@cmake --build $(BUILD) -j$(JOBS) --target unit_tests
-	cd $(BUILD) && ctest --output-on-failure -j$(JOBS) -L unit
+	cd $(BUILD) && ctest --output-on-failure -j$(JOBS) -LE '^(e2e|soak|format)$$'
 
 soak: deps configure-tests
 	@$(MAKE) --no-print-directory build
