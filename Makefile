@@ -26,13 +26,13 @@ PREFIX ?= /opt/nembra
 all: build
 
 deps-build:
-	@./scripts/install-deps.sh build
+	@HEADLESS=$(HEADLESS) ./scripts/install-deps.sh build
 
 deps:
-	@./scripts/install-deps.sh all
+	@HEADLESS=$(HEADLESS) ./scripts/install-deps.sh all
 
 deps-check:
-	@./scripts/install-deps.sh check
+	@HEADLESS=$(HEADLESS) ./scripts/install-deps.sh check
 
 configure:
 	@cmake -S . -B $(BUILD) $(CMAKE_ARGS) >/dev/null

@@ -39,6 +39,12 @@ CHECK_PACKAGES="libgtest-dev libgmock-dev python3-pyftpdlib openssl $FORMAT_PACK
 
 FUZZ_PACKAGES="clang libclang-rt-14-dev"
 
+# HEADLESS=1 (make ... HEADLESS=1): a build without the desktop, publishing,
+# MQTT and history needs none of their packages.
+if [ "${HEADLESS:-}" = 1 ]; then
+  BUILD_PACKAGES="cmake make g++ pkg-config qt6-base-dev libhidapi-dev libudev-dev"
+fi
+
 # make deb: dpkg-shlibdeps finds the library dependencies; lintian checks it.
 DEB_PACKAGES="dpkg-dev file fakeroot lintian"
 
