@@ -1,26 +1,44 @@
-# make run   installs what is missing, builds and starts the station
-# make test  the same set-up, then every test but the soak runs
-# make soak  the long fault and load runs (a few minutes)
+# make run     installs what is missing, builds and starts the station
+# make test    the same set-up, then every test but the soak runs
+# make check   the fast loop: builds and runs the unit tests only
+# make soak    the long fault and load runs (a few minutes)
+# make format  formats the sources with clang-format-14
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
+# Extra CMake options for every build here, e.g. a station without the
+# desktop and publishing: make build CMAKE_ARGS="-DNEMBRA_DESKTOP=OFF -DNEMBRA_PUBLISH=OFF".
+# HEADLESS=1 leaves out all four optional modules (desktop, publishing, MQTT,
+# history) and their packages; WERROR=1 makes warnings errors.
+CMAKE_ARGS ?=
+ifeq ($(HEADLESS),1)
+CMAKE_ARGS += -DNEMBRA_DESKTOP=OFF -DNEMBRA_PUBLISH=OFF -DNEMBRA_MQTT=OFF -DNEMBRA_HISTORY=OFF
+endif
+ifeq ($(WERROR),1)
+CMAKE_ARGS += -DNEMBRA_WERROR=ON
+endif
+
 PREFIX ?= /opt/nembra
 
-.PHONY: all deps deps-build configure configure-tests build build-station deb run test soak bench install fuzz check-sanitizers clean
+.PHONY: all deps deps-build deps-check configure configure-tests build build-station deb run test check soak bench \
+  install fuzz check-sanitizers format clean
 
 all: build
 
 deps-build:
-	@./scripts/install-deps.sh build
+	@HEADLESS=$(HEADLESS) ./scripts/install-deps.sh build
 
 deps:
-	@./scripts/install-deps.sh all
+	@HEADLESS=$(HEADLESS) ./scripts/install-deps.sh all
+
+deps-check:
+	@HEADLESS=$(HEADLESS) ./scripts/install-deps.sh check
 
 configure:
-	@cmake -S . -B $(BUILD) >/dev/null
+	@cmake -S . -B $(BUILD) $(CMAKE_ARGS) >/dev/null
 
 configure-tests:
-	@cmake -S . -B $(BUILD) -DNEMBRA_TESTS=ON >/dev/null
+	@cmake -S . -B $(BUILD) -DNEMBRA_TESTS=ON $(CMAKE_ARGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j$(JOBS)
@@ -37,6 +55,13 @@ test: deps configure-tests
 	@$(MAKE) --no-print-directory build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS) -LE soak
 
+# The unit tests: every test but the end-to-end and kernel ones (label e2e),
+# the soak runs and the format check, so only the build packages and
+# GoogleTest are needed.
+check: deps-check configure-tests
+	@cmake --build $(BUILD) -j$(JOBS) --target unit_tests
+	cd $(BUILD) && ctest --output-on-failure -j$(JOBS) -LE '^(e2e|soak|format)$$'
+
 soak: deps configure-tests
 	@$(MAKE) --no-print-directory build
 	cd $(BUILD) && ctest --output-on-failure -L soak
@@ -48,12 +73,12 @@ bench: deps configure-tests build
 deb:
 	@./scripts/install-deps.sh deb
 	@cmake -S . -B build-deb -DNEMBRA_PACKAGE=ON -DNEMBRA_TESTS=OFF -DCMAKE_BUILD_TYPE=Release \
-	  -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+	  -DCMAKE_INSTALL_PREFIX=/usr $(CMAKE_ARGS) >/dev/null
 	@cmake --build build-deb -j$(JOBS) --target station package_docs
 	cd build-deb && cpack -G DEB
 
 install: deps-build
-	@cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_ARGS) >/dev/null
 	@cmake --build $(BUILD) -j$(JOBS) --target station
 	cmake --install $(BUILD)
 
@@ -62,6 +87,9 @@ fuzz:
 
 check-sanitizers: deps
 	@./scripts/check-sanitizers.sh
+
+format:
+	@./scripts/format.sh
 
 clean:
 	rm -rf $(BUILD)

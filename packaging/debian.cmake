@@ -43,8 +43,13 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 # Run-time pieces no library link names: Qt's platform plugins (xcb, and
-# Wayland for a Wayland session), the font the icon is drawn in, the voice.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-wayland, fonts-liberation, espeak-ng-data, adduser")
+# Wayland for a Wayland session), the font the icon is drawn in, the voice;
+# a build without the desktop needs none of them.
+if(NEMBRA_DESKTOP)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-wayland, fonts-liberation, espeak-ng-data, adduser")
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "adduser")
+endif()
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
   ${CMAKE_CURRENT_SOURCE_DIR}/debian/postinst
   ${CMAKE_CURRENT_SOURCE_DIR}/debian/prerm

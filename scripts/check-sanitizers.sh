@@ -5,7 +5,8 @@
 #  - build-tsan: ThreadSanitizer over the tests labelled "threads": the ticker, the
 #    publishing worker, the channel matrix, the HID readers, the page server, and the
 #    real station's device and fault tests (tests/e2e).
-# SANITIZERS=asan or SANITIZERS=tsan runs one of them.
+# SANITIZERS=asan or SANITIZERS=tsan runs one of them. Warnings are errors in
+# both builds.
 set -eu
 cd "$(dirname "$0")/.."
 JOBS=$(nproc)
@@ -27,7 +28,7 @@ for kind in $WHICH; do
     *) echo "unknown sanitizer $kind" >&2; exit 2 ;;
   esac
   build="build-$kind"
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNEMBRA_WERROR=ON \
     -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
     -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" \
     -DCMAKE_MODULE_LINKER_FLAGS="$flags" >/dev/null

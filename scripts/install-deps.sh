@@ -28,13 +28,29 @@ TEST_PACKAGES="$TEST_PACKAGES python3-prometheus-client faketime"
 TEST_PACKAGES="$TEST_PACKAGES dbus-daemon dbus-bin python3-dbus haskell-status-notifier-item-utils \
   haskell-gtk-sni-tray-utils"
 
+# The pinned formatter of make format and of the test format_check.
+FORMAT_PACKAGES="clang-format-14"
+TEST_PACKAGES="$TEST_PACKAGES $FORMAT_PACKAGES"
+
+# make check: the unit tests, GoogleTest and the two small peers they start
+# (the FTP fake on pyftpdlib, openssl for the HTTPS fake's certificates); no
+# browser, qemu or kernel.
+CHECK_PACKAGES="libgtest-dev libgmock-dev python3-pyftpdlib openssl $FORMAT_PACKAGES"
+
 FUZZ_PACKAGES="clang libclang-rt-14-dev"
+
+# HEADLESS=1 (make ... HEADLESS=1): a build without the desktop, publishing,
+# MQTT and history needs none of their packages.
+if [ "${HEADLESS:-}" = 1 ]; then
+  BUILD_PACKAGES="cmake make g++ pkg-config qt6-base-dev libhidapi-dev libudev-dev"
+fi
 
 # make deb: dpkg-shlibdeps finds the library dependencies; lintian checks it.
 DEB_PACKAGES="dpkg-dev file fakeroot lintian"
 
 case "${1:-all}" in
   build) WANTED="$BUILD_PACKAGES" ;;
+  check) WANTED="$BUILD_PACKAGES $CHECK_PACKAGES" ;;
   fuzz) WANTED="$BUILD_PACKAGES $FUZZ_PACKAGES" ;;
   deb) WANTED="$BUILD_PACKAGES $DEB_PACKAGES" ;;
   *) WANTED="$BUILD_PACKAGES $TEST_PACKAGES $DEB_PACKAGES" ;;

@@ -19,6 +19,7 @@ namespace fs = std::filesystem;
 TEST(ModuleLoader, EveryModuleOfThisBuildLoadsAndNamesItself) {
     for (const ModuleRow& row : kModules) {
         SCOPED_TRACE(row.file);
+        if (!fs::exists(fs::path(BUILD_FOLDER) / row.file)) continue;  // left out of this build (NEMBRA_*=OFF)
         const ModuleHeader& header = loadModuleHeader(BUILD_FOLDER, row.id);
         EXPECT_STREQ(header.name, row.name);
         EXPECT_EQ(header.interfaceVersion, kModuleInterfaceVersion);
@@ -53,9 +54,11 @@ TEST(ModuleLoader, AModuleOfAnotherBuildIsRefusedNamingBothVersions) {
 }
 
 TEST(ModuleLoader, AModuleUnderAnotherModulesNameIsRefused) {
-    // The history module's file copied where the publishing module belongs.
+    // Another module's file copied where the publishing module belongs.
+    const ModuleRow& other = moduleRow(ModuleId::history);
+    if (!fs::exists(fs::path(BUILD_FOLDER) / other.file)) GTEST_SKIP() << other.file << " is not part of this build";
     test::TempFolder folder;
-    fs::copy_file(fs::path(BUILD_FOLDER) / "nembra-history.so", folder.path() / "nembra-publish.so");
+    fs::copy_file(fs::path(BUILD_FOLDER) / other.file, folder.path() / "nembra-publish.so");
     EXPECT_THROW(loadModuleHeader(folder.path(), ModuleId::publish), FileError);
 }
 
