@@ -39,6 +39,9 @@ const ModuleRow& moduleRow(ModuleId id) {
 const ModuleHeader& loadModuleHeader(const std::filesystem::path& programFolder, ModuleId id) {
     const ModuleRow& row = moduleRow(id);
     const std::filesystem::path path = programFolder / row.file;
+    // A build or a package may leave a module out (NEMBRA_HISTORY=OFF, say):
+    // that is said plainly, not as the loader's "cannot open".
+    if (!std::filesystem::exists(path)) throw FileError(path.string() + " is not installed");
     // Never closed: see module_loader.h.
     void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) throw FileError("cannot load the module " + path.string() + ": " + ::dlerror());

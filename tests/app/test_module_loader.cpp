@@ -68,12 +68,8 @@ TEST(ModuleLoader, AMissingModuleStopsOrIsDoneWithoutAsItsRowSays) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(loadModule<HomeAutomationModule>(empty.path(), ModuleId::mqtt), nullptr);
     const std::string told = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(told.rfind("nembra: running without home automation: cannot load the module " +
-                             (empty.path() / "nembra-mqtt.so").string(),
-                         0),
-              0u)
-        << told;
-    EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1);
+    EXPECT_EQ(told, "nembra: running without home automation: " + (empty.path() / "nembra-mqtt.so").string() +
+                        " is not installed\n");
 }
 
 }  // namespace

@@ -29,9 +29,16 @@ def settings_bytes(entries):
     return b"".join(line.encode("cp1251") + b"\r\n" for line in entries)
 
 
+# One free history port for each pair of page ports, so that a test that
+# builds the same entries twice (to compare a saved file) gets the same lines.
+_history_ports = {}
+
+
 def default_entries(thermo_port, camera_port, history_port=None, **overrides):
     """The history port (/metrics, and the history's page) is a free one
     unless named, so that stations running side by side do not meet on it."""
+    if history_port is None:
+        history_port = _history_ports.setdefault((thermo_port, camera_port), free_port())
     values = {
         "menu0": "Текущие данные", "menu1": "O программе...", "menu2": "Выход",
         "WEB-ServerT Port": str(thermo_port), "WEB-ServerU Port": str(camera_port),
@@ -39,7 +46,7 @@ def default_entries(thermo_port, camera_port, history_port=None, **overrides):
         "checkS": "00000000", "checkU": "00000000",
         "Twitter": "0", "Twitter_login": "", "Twitter_pass": "",
         "FTP": "0", "FTP_host": "", "FTP_port": "", "FTP_login": "", "FTP_pass": "",
-        "WEB-ServerH Port": str(history_port or free_port()),
+        "WEB-ServerH Port": str(history_port),
     }
     values.update(overrides)
     return [f"{k}={v}" for k, v in values.items()]

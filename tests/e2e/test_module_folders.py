@@ -86,10 +86,10 @@ class EveryModuleInEveryLayout(unittest.TestCase):
             for number, layout in enumerate(self.LAYOUTS):
                 ftp = stack.enter_context(FakeFtp())
                 ports = {"thermo": free_port(), "camera": free_port(), "history": free_port()}
-                entries = default_entries(ports["thermo"], ports["camera"], FTP="1", FTP_host="127.0.0.1",
+                entries = default_entries(ports["thermo"], ports["camera"], ports["history"], FTP="1",
+                                          FTP_host="127.0.0.1",
                                           FTP_port=str(ftp.port), FTP_login=FTP_USER, FTP_pass=FTP_PASSWORD)
-                entries += ["MQTT=1", f"MQTT_host=127.0.0.1:{broker.port}", f"MQTT_topic=layout/{number}",
-                            f"WEB-ServerH Port={ports['history']}"]
+                entries += ["MQTT=1", f"MQTT_host=127.0.0.1:{broker.port}", f"MQTT_topic=layout/{number}"]
                 env = {**desktop.env, "QT_QPA_PLATFORM": "xcb"}
                 station = stack.enter_context(LaidOutStation(layout, entries, env))
                 stations[layout] = (station.start(), ftp, ports, number)
@@ -97,7 +97,9 @@ class EveryModuleInEveryLayout(unittest.TestCase):
             for layout, (station, ftp, ports, number) in stations.items():
                 with self.subTest(layout=layout):
                     station.wait_port(ports["history"], timeout=20)
-                    self.assertTrue(fetch(ports["history"]).startswith(b"HTTP/1.0 200"), "the history page")
+                    # The port opens with the pages; the history answers once its module has started.
+                    self.assertTrue(wait_for(lambda: fetch(ports["history"]).startswith(b"HTTP/1.0 200"), 20),
+                                    "the history page")
                     watcher.wait(f"layout/{number}/availability", "online", timeout=20)
                     program = os.path.dirname(os.path.realpath(f"/proc/{station.proc.pid}/exe"))
                     self.assertEqual({os.path.dirname(m) for m in station.mapped_modules()}, {program})

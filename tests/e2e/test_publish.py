@@ -69,11 +69,11 @@ def limit_file_size(size):
 
 def station_with(**settings):
     # Twitter_host and Twitter_ca are not among the default lines.
-    entries = default_entries(free_port(), free_port(),
+    entries = default_entries(free_port(), free_port(), settings.get("WEB-ServerH Port"),
                               **{k: v for k, v in settings.items() if k in ("Twitter", "Twitter_login",
                                  "Twitter_pass", "FTP", "FTP_host", "FTP_port", "FTP_login", "FTP_pass")})
-    entries += [f"{k}={v}" for k, v in settings.items() if k in ("Twitter_host", "Twitter_ca", "WEB-ServerH Port")]
-    # A history port brings the history module, whose /metrics counts the rounds.
+    entries += [f"{k}={v}" for k, v in settings.items() if k in ("Twitter_host", "Twitter_ca")]
+    # /metrics on the history port counts the rounds; the history module comes along.
     return Station(entries, files=("nembra-history.so",) if "WEB-ServerH Port" in settings else ())
 
 

@@ -189,7 +189,7 @@ class BindAddressTest(unittest.TestCase):
         # The history's page listens on the same address as the other two.
         for bind, other_reaches in (("", True), ("127.0.0.1", False)):
             thermo, camera, history = free_port(), free_port(), free_port()
-            entries = default_entries(thermo, camera) + [f"WEB-Server Bind={bind}", f"WEB-ServerH Port={history}"]
+            entries = default_entries(thermo, camera, history) + [f"WEB-Server Bind={bind}"]
             with self.subTest(bind=bind), Station(entries, files=("nembra-history.so",)) as station:
                 station.start().wait_port(history)
                 for port in (thermo, camera, history):
