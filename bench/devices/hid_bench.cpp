@@ -170,10 +170,12 @@ void idle(double seconds, int readers) {
     auto perReader = [&](double cpu) { return (cpu - base) / seconds / readers * 1e6; };  // us of CPU per s
     std::printf("idle readers (%d, %.0f s each; base without readers %.1f us/s):\n", readers, seconds,
                 base / seconds * 1e6);
-    std::printf("  scripted link (condition variable, 100 ms steps): %.1f us CPU per second per reader (%.4f %% of a core)\n",
-                perReader(scripted), perReader(scripted) / 1e4);
-    std::printf("  poll() link (as hidapi on hidraw, 100 ms steps):  %.1f us CPU per second per reader (%.4f %% of a core)\n",
-                perReader(polling), perReader(polling) / 1e4);
+    std::printf(
+        "  scripted link (condition variable, 100 ms steps): %.1f us CPU per second per reader (%.4f %% of a core)\n",
+        perReader(scripted), perReader(scripted) / 1e4);
+    std::printf(
+        "  poll() link (as hidapi on hidraw, 100 ms steps):  %.1f us CPU per second per reader (%.4f %% of a core)\n",
+        perReader(polling), perReader(polling) / 1e4);
     std::printf("  for comparison, a bare thread waking every 100 ms:  %.1f us CPU per second\n", bare);
 }
 

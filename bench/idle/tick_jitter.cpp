@@ -52,7 +52,8 @@ int main(int argc, char** argv) {
     };
     const std::size_t tenth = std::max<std::size_t>(calls.size() / 10, 1);
     const double drift = lateness(calls.size() - tenth, calls.size()) - lateness(0, tenth);
-    std::printf("tick period error, %d busy threads: calls=%zu p50=%.3f ms p99=%.3f ms max=%.3f ms "
-                "drift over the run=%.3f ms\n",
-                busy, calls.size(), pct(0.5), pct(0.99), errors.empty() ? 0.0 : errors.back(), drift);
+    std::printf(
+        "tick period error, %d busy threads: calls=%zu p50=%.3f ms p99=%.3f ms max=%.3f ms "
+        "drift over the run=%.3f ms\n",
+        busy, calls.size(), pct(0.5), pct(0.99), errors.empty() ? 0.0 : errors.back(), drift);
 }

@@ -186,9 +186,10 @@ int main(int argc, char** argv) {
     const std::uint32_t p50 = percentile(load.latencies, 0.50);
     const std::uint32_t p99 = percentile(load.latencies, 0.99);
     const std::uint32_t top = done ? *std::max_element(load.latencies.begin(), load.latencies.end()) : 0;
-    std::printf("requests=%zu errors=%ld seconds=%.3f rps=%.1f p50_us=%u p99_us=%u max_us=%u "
-                "connect_errors=%ld read_errors=%ld bad_answers=%ld stalled=%d\n",
-                done, load.errors, elapsed, doneAtEnd / elapsed, p50, p99, top, load.connectErrors, load.readErrors,
-                load.badAnswers, open);
+    std::printf(
+        "requests=%zu errors=%ld seconds=%.3f rps=%.1f p50_us=%u p99_us=%u max_us=%u "
+        "connect_errors=%ld read_errors=%ld bad_answers=%ld stalled=%d\n",
+        done, load.errors, elapsed, doneAtEnd / elapsed, p50, p99, top, load.connectErrors, load.readErrors,
+        load.badAnswers, open);
     return load.errors == 0 ? 0 : 1;
 }

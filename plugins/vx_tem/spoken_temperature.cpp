@@ -20,15 +20,13 @@ int formOf(std::uint64_t n) {
 }
 
 constexpr std::array<std::string_view, 20> kUnits = {
-    "ноль", "один", "два", "три", "четыре", "пять", "шесть", "семь", "восемь", "девять",
-    "десять", "одиннадцать", "двенадцать", "тринадцать", "четырнадцать", "пятнадцать",
-    "шестнадцать", "семнадцать", "восемнадцать", "девятнадцать"};
-constexpr std::array<std::string_view, 10> kTens = {
-    "", "", "двадцать", "тридцать", "сорок", "пятьдесят", "шестьдесят", "семьдесят",
-    "восемьдесят", "девяносто"};
-constexpr std::array<std::string_view, 10> kHundreds = {
-    "", "сто", "двести", "триста", "четыреста", "пятьсот", "шестьсот", "семьсот",
-    "восемьсот", "девятьсот"};
+    "ноль",         "один",       "два",         "три",        "четыре",       "пять",        "шесть",
+    "семь",         "восемь",     "девять",      "десять",     "одиннадцать",  "двенадцать",  "тринадцать",
+    "четырнадцать", "пятнадцать", "шестнадцать", "семнадцать", "восемнадцать", "девятнадцать"};
+constexpr std::array<std::string_view, 10> kTens = {"",          "",           "двадцать",  "тридцать",    "сорок",
+                                                    "пятьдесят", "шестьдесят", "семьдесят", "восемьдесят", "девяносто"};
+constexpr std::array<std::string_view, 10> kHundreds = {"",        "сто",      "двести",  "триста",    "четыреста",
+                                                        "пятьсот", "шестьсот", "семьсот", "восемьсот", "девятьсот"};
 
 void append(std::string& out, std::string_view word) {
     if (!out.empty()) out += ' ';
@@ -44,9 +42,12 @@ void appendTriple(std::string& out, unsigned n, Gender gender) {
         n %= 10;
     }
     if (n == 0) return;
-    if (gender == Gender::Feminine && n == 1) append(out, "одна");
-    else if (gender == Gender::Feminine && n == 2) append(out, "две");
-    else append(out, kUnits[n]);
+    if (gender == Gender::Feminine && n == 1)
+        append(out, "одна");
+    else if (gender == Gender::Feminine && n == 2)
+        append(out, "две");
+    else
+        append(out, kUnits[n]);
 }
 
 struct Scale {

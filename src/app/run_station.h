@@ -15,7 +15,7 @@ class Station;
 struct StationWiring {
     HidBackendFactory hidBackend;
     std::function<void(const std::string& iconText)> displayObserver;  // see StationOptions
-    std::function<void(Station&)> started;  // after start-up, before the event loop
+    std::function<void(Station&)> started;                             // after start-up, before the event loop
 };
 
 // The main routine: loads the desktop module when there is a display (the

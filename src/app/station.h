@@ -99,7 +99,7 @@ private:
     ChannelMatrix channels_{state_};
     // The history port's answers: /metrics, and the history's own while it runs.
     StationSite site_{[this] { return publishRounds(); }};  // answers on the history port's thread
-    QObject mainThread_;  // context for handing work to the main thread
+    QObject mainThread_;                                    // context for handing work to the main thread
     TickSchedule schedule_;
     PublishWorker publisher_;
     Ticker ticker_;

@@ -20,8 +20,7 @@ bool callVoicePluginAt(const std::filesystem::path& path, std::int32_t value, st
 
 // The same for the plug-in of the given name in the executable's folder
 // ("tem": vx_tem.so).
-inline bool callVoicePlugin(const AppPaths& paths, std::int32_t value, std::int32_t mode,
-                            const std::string& name) {
+inline bool callVoicePlugin(const AppPaths& paths, std::int32_t value, std::int32_t mode, const std::string& name) {
     return callVoicePluginAt(paths.pluginPath(name), value, mode);
 }
 

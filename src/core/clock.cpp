@@ -75,8 +75,8 @@ std::string clockText(const LocalTime& t) {
 
 std::string statusStamp(const LocalTime& date, const LocalTime& time) {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "[%02d:%02d:%02d %02d:%02d:%02d.%03d] ", date.day, date.month,
-                  date.year % 100, time.hour, time.minute, time.second, time.millisecond);
+    std::snprintf(buf, sizeof buf, "[%02d:%02d:%02d %02d:%02d:%02d.%03d] ", date.day, date.month, date.year % 100,
+                  time.hour, time.minute, time.second, time.millisecond);
     return buf;
 }
 

@@ -13,11 +13,11 @@ public:
     virtual const char* className() const noexcept { return "Error"; }
 };
 
-#define NEMBRA_ERROR_CLASS(Name)                                            \
-    class Name : public Error {                                             \
-    public:                                                                 \
-        using Error::Error;                                                 \
-        const char* className() const noexcept override { return #Name; }   \
+#define NEMBRA_ERROR_CLASS(Name)                                          \
+    class Name : public Error {                                           \
+    public:                                                               \
+        using Error::Error;                                               \
+        const char* className() const noexcept override { return #Name; } \
     }
 
 // A text that should hold a number does not.

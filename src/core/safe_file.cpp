@@ -97,8 +97,9 @@ std::string randomEnding() {
     unsigned char raw[8];
     if (::getrandom(raw, sizeof raw, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof raw)) {
         static std::atomic<std::uint64_t> counter{0};
-        const std::uint64_t mix = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                                  (counter++ << 40) ^ static_cast<std::uint64_t>(::getpid());
+        const std::uint64_t mix =
+            static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+            (counter++ << 40) ^ static_cast<std::uint64_t>(::getpid());
         std::memcpy(raw, &mix, sizeof raw);
     }
     std::string ending;

@@ -46,7 +46,8 @@ bool HidDevice::setOutputs(std::uint8_t mask) {
 HidController::HidController(std::unique_ptr<HidBackend> backend) : backend_(std::move(backend)) {
     if (!backend_) return;
     backend_->watch([this] { deviceChange(); });
-    QMetaObject::invokeMethod(this, [this] { deviceChange(true); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { deviceChange(true); }, Qt::QueuedConnection);
 }
 
 HidController::~HidController() {

@@ -75,8 +75,8 @@ public:
     using EnumerateHandler = std::function<bool(HidDevice& device, int index)>;
     using ChangeHandler = std::function<void()>;
     using DeviceHandler = std::function<void(HidDevice& device)>;
-    using DataHandler = std::function<void(HidDevice& device, std::uint8_t reportId,
-                                           const std::uint8_t* data, std::uint16_t size)>;
+    using DataHandler =
+        std::function<void(HidDevice& device, std::uint8_t reportId, const std::uint8_t* data, std::uint16_t size)>;
 
     // A null backend is a machine without HID support: no device is ever found
     // and no event raised. Otherwise hot-plug is watched and a forced pass is

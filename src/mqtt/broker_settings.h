@@ -29,9 +29,9 @@ void checkTopicSetting(std::string_view name, std::string_view utf8);
 
 struct MqttSettings {
     BrokerAddress broker;
-    std::string login;     // UTF-8; empty: no login
-    std::string password;  // UTF-8; never printed
-    std::string caFile;    // empty: plain MQTT
+    std::string login;            // UTF-8; empty: no login
+    std::string password;         // UTF-8; never printed
+    std::string caFile;           // empty: plain MQTT
     std::string baseTopic;        // UTF-8
     std::string discoveryPrefix;  // UTF-8; empty: no discovery
 };

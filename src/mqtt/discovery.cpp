@@ -49,9 +49,9 @@ JsonObject entityConfig(const Topics& topics, const DeviceInfo& device, const En
 }
 
 MqttMessage configMessage(std::string_view prefix, const DeviceInfo& device, const Entity& entity, JsonObject config) {
-    return {std::string(prefix) + "/" + std::string(entity.component) + "/" + device.id + "/" + entity.objectId +
-                "/config",
-            config.str()};
+    return {
+        std::string(prefix) + "/" + std::string(entity.component) + "/" + device.id + "/" + entity.objectId + "/config",
+        config.str()};
 }
 
 MqttMessage textSensor(const Topics& topics, std::string_view prefix, const DeviceInfo& device, Entity entity,
@@ -62,8 +62,7 @@ MqttMessage textSensor(const Topics& topics, std::string_view prefix, const Devi
     return configMessage(prefix, device, entity, std::move(config));
 }
 
-MqttMessage switchConfig(const Topics& topics, std::string_view prefix, const DeviceInfo& device,
-                         SwitchTarget target) {
+MqttMessage switchConfig(const Topics& topics, std::string_view prefix, const DeviceInfo& device, SwitchTarget target) {
     const bool hold = target.kind == SwitchKind::Hold;
     const std::string n = std::to_string(target.channel);
     const Entity entity{"switch", (hold ? "hold_" : "output_") + n, "Output " + n + (hold ? " hold" : "")};
@@ -109,8 +108,8 @@ std::vector<MqttMessage> discoveryConfigs(const Topics& topics, std::string_view
         configMessage(prefix, device, temperature, std::move(config)),
         textSensor(topics, prefix, device, {"sensor", "thermometer_status", "Thermometer status"},
                    topics.sensorStatus(), true),
-        textSensor(topics, prefix, device, {"sensor", "module_status", "Output module status"},
-                   topics.moduleStatus(), true),
+        textSensor(topics, prefix, device, {"sensor", "module_status", "Output module status"}, topics.moduleStatus(),
+                   true),
         textSensor(topics, prefix, device, {"sensor", "forecast", "Frost forecast"}, topics.forecast(), false),
     };
     for (const SwitchKind kind : {SwitchKind::Output, SwitchKind::Hold})

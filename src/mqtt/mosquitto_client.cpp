@@ -62,11 +62,10 @@ void MosquittoClient::configure(const ClientOptions& options) {
     const MqttMessage& will = options.will;
     // Small messages one at a time: none should wait for the previous one's ACK.
     check(mosquitto_int_option(handle_, MOSQ_OPT_TCP_NODELAY, 1), "TCP_NODELAY");
-    check(mosquitto_will_set(handle_, will.topic.c_str(), static_cast<int>(will.payload.size()), will.payload.data(),
-                             1, true),
+    check(mosquitto_will_set(handle_, will.topic.c_str(), static_cast<int>(will.payload.size()), will.payload.data(), 1,
+                             true),
           "the last will");
-    if (!s.login.empty())
-        check(mosquitto_username_pw_set(handle_, s.login.c_str(), s.password.c_str()), "the login");
+    if (!s.login.empty()) check(mosquitto_username_pw_set(handle_, s.login.c_str(), s.password.c_str()), "the login");
     if (!s.caFile.empty()) {
         if (mosquitto_tls_set(handle_, s.caFile.c_str(), nullptr, nullptr, nullptr, nullptr) != MOSQ_ERR_SUCCESS)
             throw FileError("MQTT: cannot use the CA bundle " + s.caFile);
@@ -83,8 +82,8 @@ int MosquittoClient::connect() {
 }
 
 int MosquittoClient::publish(const MqttMessage& m, int* messageId) {
-    return mosquitto_publish(handle_, messageId, m.topic.c_str(), static_cast<int>(m.payload.size()), m.payload.data(), 1,
-                             true);
+    return mosquitto_publish(handle_, messageId, m.topic.c_str(), static_cast<int>(m.payload.size()), m.payload.data(),
+                             1, true);
 }
 
 int MosquittoClient::subscribe(const std::string& filter) {

@@ -18,7 +18,7 @@ namespace nembra {
 class ClientEvents {
 public:
     virtual ~ClientEvents() = default;
-    virtual void onConnack(int code) = 0;  // 0: accepted
+    virtual void onConnack(int code) = 0;            // 0: accepted
     virtual void onConnectionEnded(int reason) = 0;  // a result code
     virtual void onMessage(std::string_view topic, std::string_view payload, bool retained) = 0;
     virtual void onPublished(int messageId) = 0;  // the broker acknowledged it (QoS 1)

@@ -12,9 +12,7 @@ std::string Topics::switchState(SwitchTarget target) const {
     return base_ + "/" + std::string(kindLevel(target.kind)) + "/" + std::to_string(target.channel);
 }
 
-std::vector<std::string> Topics::commandFilters() const {
-    return {base_ + "/output/+/set", base_ + "/hold/+/set"};
-}
+std::vector<std::string> Topics::commandFilters() const { return {base_ + "/output/+/set", base_ + "/hold/+/set"}; }
 
 std::optional<SwitchTarget> Topics::commandTarget(std::string_view topic) const {
     for (const SwitchKind kind : {SwitchKind::Output, SwitchKind::Hold})

@@ -26,9 +26,7 @@ std::size_t appendBody(char* data, std::size_t size, std::size_t count, void* ta
 }
 
 // The URL without its query, for messages.
-std::string withoutQuery(const std::string& url) {
-    return url.substr(0, url.find_first_of("?#"));
-}
+std::string withoutQuery(const std::string& url) { return url.substr(0, url.find_first_of("?#")); }
 
 }  // namespace
 
@@ -74,8 +72,7 @@ std::string HttpClient::postForm(const std::string& url, const std::vector<std::
     return perform(url, &body, cancelled);
 }
 
-std::string HttpClient::perform(const std::string& url, const std::string* form,
-                                const std::atomic<bool>* cancelled) {
+std::string HttpClient::perform(const std::string& url, const std::string* form, const std::atomic<bool>* cancelled) {
     CURL* const curl = handle();
     char errorBuffer[CURL_ERROR_SIZE];
     std::string response;

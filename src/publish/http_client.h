@@ -36,8 +36,7 @@ public:
     static constexpr int kMaxRedirects = 14;
 
 private:
-    std::string perform(const std::string& url, const std::string* formBody,
-                        const std::atomic<bool>* cancelled);
+    std::string perform(const std::string& url, const std::string* formBody, const std::atomic<bool>* cancelled);
 
     CURL* handle();
 

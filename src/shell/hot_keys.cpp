@@ -1,11 +1,11 @@
 #include "shell/hot_keys.h"
 
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
 #include <QAbstractEventDispatcher>
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <vector>
-#include <xcb/xcb.h>
-#include <xcb/xcb_keysyms.h>
 
 namespace nembra {
 
@@ -18,7 +18,7 @@ public:
 
 constexpr xcb_keysym_t kKeysymDigit1 = 0x0031;  // XK_1
 constexpr int kSuper = XCB_MOD_MASK_4;
-constexpr int kNumLock = XCB_MOD_MASK_2;     // NumLock on
+constexpr int kNumLock = XCB_MOD_MASK_2;      // NumLock on
 constexpr int kCapsLock = XCB_MOD_MASK_LOCK;  // CapsLock on
 
 class X11HotKeys final : public HotKeys, public QAbstractNativeEventFilter {
@@ -76,8 +76,8 @@ private:
     };
 
     void grab(xcb_window_t root, xcb_keycode_t keycode, std::uint16_t modifiers) {
-        const auto cookie = xcb_grab_key_checked(connection_, 1, root, modifiers, keycode,
-                                                 XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        const auto cookie =
+            xcb_grab_key_checked(connection_, 1, root, modifiers, keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
         if (xcb_generic_error_t* error = xcb_request_check(connection_, cookie)) {
             // BadAccess: another program holds this combination; it stays
             // theirs, and this program leaves it alone.

@@ -16,21 +16,15 @@ inline constexpr std::array<int, 3> kLargerIconSizes = {22, 24, 32};
 // height) in pixels: (15 - extent) / 2, truncating toward zero, plus an
 // offset. The constant is 15, not 16: a text 13 wide starts at 1, 14 wide at
 // 0, 17 and 18 wide both at -1.
-constexpr int iconTextOrigin(int extent, int offset = 0) {
-    return (15 - extent) / 2 + offset;
-}
+constexpr int iconTextOrigin(int extent, int offset = 0) { return (15 - extent) / 2 + offset; }
 
 // The same rule in a picture `size` pixels square: (size - 1 - extent) / 2,
 // truncating toward zero. For 16 it is iconTextOrigin.
-constexpr int scaledIconTextOrigin(int size, int extent) {
-    return (size - 1 - extent) / 2;
-}
+constexpr int scaledIconTextOrigin(int size, int extent) { return (size - 1 - extent) / 2; }
 
 // The font's pixel size in a picture `size` pixels square: 9 pixels at 16,
 // scaled and rounded half up (12 at 22, 14 at 24, 18 at 32).
-constexpr int iconFontPixelSize(int size) {
-    return (9 * size + 8) / 16;
-}
+constexpr int iconFontPixelSize(int size) { return (9 * size + 8) / 16; }
 
 static_assert(scaledIconTextOrigin(kIconSize, 14) == iconTextOrigin(14));
 static_assert(scaledIconTextOrigin(kIconSize, 17) == iconTextOrigin(17));

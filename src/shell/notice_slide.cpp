@@ -17,9 +17,7 @@ SlideAction NoticeSlide::next() {
             }
             phase_ = Phase::Hold;
             [[fallthrough]];
-        case Phase::Hold:
-            phase_ = Phase::Out;
-            return {Kind::Hold, x_, y_, kHoldMs};
+        case Phase::Hold: phase_ = Phase::Out; return {Kind::Hold, x_, y_, kHoldMs};
         case Phase::Out:
             if (x_ < outEnd_) {
                 x_ += kStep;
@@ -27,8 +25,7 @@ SlideAction NoticeSlide::next() {
             }
             phase_ = Phase::Done;
             [[fallthrough]];
-        case Phase::Done:
-            break;
+        case Phase::Done: break;
     }
     return {Kind::Done, x_, y_, 0};
 }

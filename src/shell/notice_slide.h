@@ -16,7 +16,7 @@ struct WorkArea {
 struct SlideAction {
     enum class Kind { Move, Hold, Done };
     Kind kind = Kind::Done;
-    int x = 0;       // Move: the window's new top-left corner
+    int x = 0;  // Move: the window's new top-left corner
     int y = 0;
     int waitMs = 0;  // Move, Hold: time until the next step
 

@@ -27,9 +27,8 @@ WorkArea primaryWorkArea() {
 NoticeWindow::NoticeWindow() : workArea_(primaryWorkArea()) {
     // A tool window that bypasses the window manager: no frame, no taskbar
     // entry, above everything, never takes the focus.
-    panel_ = std::make_unique<QWidget>(
-        nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                     Qt::X11BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus);
+    panel_ = std::make_unique<QWidget>(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                                                    Qt::X11BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus);
     panel_->setWindowTitle(QStringLiteral("usb"));
     panel_->setAttribute(Qt::WA_ShowWithoutActivating);
     panel_->setFixedSize(NoticeSlide::kWidth, NoticeSlide::kHeight);
@@ -102,9 +101,10 @@ void NoticeWindow::finish() {
     current_.reset();
     if (done) done();
     // The next show starts from the event loop, after whatever done started.
-    if (!queue_.empty()) QTimer::singleShot(0, panel_.get(), [this] {
-        if (!busy()) startNext();
-    });
+    if (!queue_.empty())
+        QTimer::singleShot(0, panel_.get(), [this] {
+            if (!busy()) startNext();
+        });
 }
 
 }  // namespace nembra

@@ -13,9 +13,7 @@ namespace nembra {
 
 namespace {
 
-QString fromCp1251(std::string_view bytes) {
-    return QString::fromStdU16String(cp1251ToUtf16(bytes));
-}
+QString fromCp1251(std::string_view bytes) { return QString::fromStdU16String(cp1251ToUtf16(bytes)); }
 
 QSystemTrayIcon::MessageIcon messageIcon(BalloonIcon icon) {
     switch (icon) {
@@ -48,8 +46,7 @@ void TrayMenu::addItem(const char* name, std::string_view caption, int tag, bool
     action->setObjectName(QString::fromLatin1(name));
     action->setData(tag);
     action->setSeparator(separator);
-    if (handled)
-        QObject::connect(action, &QAction::triggered, menu_.get(), [this, tag] { onMenuClick_(tag); });
+    if (handled) QObject::connect(action, &QAction::triggered, menu_.get(), [this, tag] { onMenuClick_(tag); });
 }
 
 TrayIcon::TrayIcon(TrayMenu& menu, std::function<void()> onClick, QDBusConnection bus)
@@ -97,7 +94,8 @@ void TrayIcon::showXEmbed() {
 }
 
 void TrayIcon::showSni() {
-    sni_ = std::make_unique<SniItem>(*menu_.menu(), [this] { onClick_(); }, bus_);
+    sni_ = std::make_unique<SniItem>(
+        *menu_.menu(), [this] { onClick_(); }, bus_);
     sendPicture();
     sendTip();
     sni_->show();

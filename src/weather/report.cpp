@@ -27,17 +27,16 @@ std::string readingLines(const Readings& r, const std::string& timeOfDay, std::s
 
 }  // namespace
 
-std::string degreesText(std::int32_t celsius) {
-    return std::to_string(celsius) + "\xB0";
-}
+std::string degreesText(std::int32_t celsius) { return std::to_string(celsius) + "\xB0"; }
 
 std::string trayHintText(std::int32_t celsius) {
-    return std::string("Температура датчика = "_cp) + std::to_string(celsius) + " \xB0" "C";
+    return std::string("Температура датчика = "_cp) + std::to_string(celsius) +
+           " \xB0"
+           "C";
 }
 
 std::string currentDataText(const Readings& r, const std::string& timeOfDay) {
-    return "Kalvora\n" + readingLines(r, timeOfDay, "С°\n"_cp) + "(" + std::string(frostForecast(r.t13, r.t21)) +
-           ")";
+    return "Kalvora\n" + readingLines(r, timeOfDay, "С°\n"_cp) + "(" + std::string(frostForecast(r.t13, r.t21)) + ")";
 }
 
 std::string reportText(const std::string& firstLine, const Readings& r, const std::string& timeOfDay) {

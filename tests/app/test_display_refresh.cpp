@@ -28,14 +28,13 @@ TEST(DisplayRefresh, TheLastRefreshOfTheMinuteOfThirteenAndTwentyOneCounts) {
     test::ManualClock clock;
     StationState state(AppPaths::inFolder(folder.path()), clock);
     const Refresh refreshes[] = {
-        {at(1, 12, 59, 59), 3, 0, 0},   // a second early
-        {at(1, 13, 0, 0), 4, 4, 0},     // the minute starts
-        {at(1, 13, 0, 59), 5, 5, 0},    // the last refresh before 13:01 wins
-        {at(1, 13, 1, 0), 6, 5, 0},     // too late
-        {at(1, 21, 0, 30), -1, 5, -1},
-        {at(1, 21, 1, 0), -9, 5, -1},
-        {at(2, 0, 0, 0), -3, 5, -1},    // midnight keeps yesterday's captures
-        {at(2, 13, 0, 10), 8, 8, -1},   // the next day's 13:00 replaces its own only
+        {at(1, 12, 59, 59), 3, 0, 0},  // a second early
+        {at(1, 13, 0, 0), 4, 4, 0},    // the minute starts
+        {at(1, 13, 0, 59), 5, 5, 0},   // the last refresh before 13:01 wins
+        {at(1, 13, 1, 0), 6, 5, 0},    // too late
+        {at(1, 21, 0, 30), -1, 5, -1}, {at(1, 21, 1, 0), -9, 5, -1},
+        {at(2, 0, 0, 0), -3, 5, -1},   // midnight keeps yesterday's captures
+        {at(2, 13, 0, 10), 8, 8, -1},  // the next day's 13:00 replaces its own only
     };
     for (const Refresh& r : refreshes) {
         clock.set(r.at);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/errors.h"
 #include "app/fatal_error.h"
+#include "core/errors.h"
 
 using namespace nembra;
 

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "core/settings_file.h"
 #include "core/channel_matrix.h"
+#include "core/settings_file.h"
 #include "support/recording_module.h"
 #include "support/temp_folder.h"
 

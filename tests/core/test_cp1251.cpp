@@ -46,7 +46,10 @@ TEST(Cp1251, UnknownCharactersBecomeQuestionMarks) {
 }
 
 TEST(Cp1251, CaseFoldingCoversCyrillic) {
-    struct Case { std::string a, b; bool equal; };
+    struct Case {
+        std::string a, b;
+        bool equal;
+    };
     const Case cases[] = {
         {"checkS", "CHECKS", true},
         {std::string("ТЕКУЩИЕ ёЁ"_cp), std::string("текущие ЁЁ"_cp), true},

@@ -8,7 +8,10 @@ using namespace nembra;
 using Lines = std::vector<std::string>;
 
 TEST(SettingsParse, LineEndRules) {
-    struct Case { std::string bytes; Lines entries; };
+    struct Case {
+        std::string bytes;
+        Lines entries;
+    };
     const Case cases[] = {
         {"a=1\r\nb=2\r\n", {"a=1", "b=2"}},
         {"a=1\nb=2", {"a=1", "b=2"}},
@@ -28,9 +31,8 @@ TEST(SettingsParse, NulEndsTheText) {
 }
 
 TEST(SettingsList, LookupIgnoresCaseAndTakesTheFirstMatch) {
-    auto list = SettingsList::parse(
-        "CHECKS=10000000\nno equals sign\ncheckS=22222222\nimg url=a=b\ncheckU =1\n" +
-        std::string("МЕНЮ=да"_cp));
+    auto list = SettingsList::parse("CHECKS=10000000\nno equals sign\ncheckS=22222222\nimg url=a=b\ncheckU =1\n" +
+                                    std::string("МЕНЮ=да"_cp));
     EXPECT_EQ(list.value("checkS"), "10000000");
     EXPECT_EQ(list.value("img url"), "a=b");
     EXPECT_EQ(list.value("checkU"), "");  // the name ends in a blank
@@ -68,16 +70,38 @@ TEST(DefaultSettings, SixteenLinesByteForByte) {
 }
 
 TEST(ConvertInteger, Table) {
-    struct Case { const char* text; std::optional<std::int32_t> value; };
+    struct Case {
+        const char* text;
+        std::optional<std::int32_t> value;
+    };
     const Case cases[] = {
-        {"500", 500}, {"  501", 501}, {"+7", 7}, {"-12", -12}, {"$1F4", 500},
-        {"x1f4", 500}, {"X10", 16}, {"0x10", 16}, {"0X10", 16}, {"-$10", -16},
-        {"2147483647", 2147483647}, {"-2147483648", INT32_MIN}, {"$FFFFFFFF", -1},
+        {"500", 500},
+        {"  501", 501},
+        {"+7", 7},
+        {"-12", -12},
+        {"$1F4", 500},
+        {"x1f4", 500},
+        {"X10", 16},
+        {"0x10", 16},
+        {"0X10", 16},
+        {"-$10", -16},
+        {"2147483647", 2147483647},
+        {"-2147483648", INT32_MIN},
+        {"$FFFFFFFF", -1},
         {"007", 7},
-        {"", std::nullopt}, {" ", std::nullopt}, {"500 ", std::nullopt}, {"5 00", std::nullopt},
-        {"2147483648", std::nullopt}, {"$100000000", std::nullopt}, {"$", std::nullopt},
-        {"0x", std::nullopt}, {"+", std::nullopt}, {"--1", std::nullopt}, {"1e3", std::nullopt},
-        {"\t5", std::nullopt}, {"$G", std::nullopt},
+        {"", std::nullopt},
+        {" ", std::nullopt},
+        {"500 ", std::nullopt},
+        {"5 00", std::nullopt},
+        {"2147483648", std::nullopt},
+        {"$100000000", std::nullopt},
+        {"$", std::nullopt},
+        {"0x", std::nullopt},
+        {"+", std::nullopt},
+        {"--1", std::nullopt},
+        {"1e3", std::nullopt},
+        {"\t5", std::nullopt},
+        {"$G", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(convertInteger(c.text), c.value) << '"' << c.text << '"';
 }
@@ -97,7 +121,11 @@ TEST(ChannelStrings, LoadsDigitsAndIgnoresTheNinth) {
 }
 
 TEST(ChannelStrings, BadCharacterNamesItselfInTheMessage) {
-    struct Case { const char* s; const char* u; const char* message; };
+    struct Case {
+        const char* s;
+        const char* u;
+        const char* message;
+    };
     const Case cases[] = {
         {"0000a000", "00000000", "'a' is not a valid integer value"},
         {"0000000", "00000000", "'' is not a valid integer value"},
@@ -119,7 +147,8 @@ TEST(ChannelStrings, BadCharacterNamesItselfInTheMessage) {
 TEST(SettingsList, AFileSavedAsUtf8IsReadAsUtf8AndWrittenBackAsUtf8) {
     // "menu0=Текущие данные", a password with a character Windows-1251 lacks, LF line ends.
     const std::string utf8 =
-        "menu0=\xD0\xA2\xD0\xB5\xD0\xBA\xD1\x83\xD1\x89\xD0\xB8\xD0\xB5 \xD0\xB4\xD0\xB0\xD0\xBD\xD0\xBD\xD1\x8B\xD0\xB5\n"
+        "menu0=\xD0\xA2\xD0\xB5\xD0\xBA\xD1\x83\xD1\x89\xD0\xB8\xD0\xB5 "
+        "\xD0\xB4\xD0\xB0\xD0\xBD\xD0\xBD\xD1\x8B\xD0\xB5\n"
         "FTP_pass=p\xE2\x82\xAC\xF0\x9F\x94\x91\n"
         "checkS=00000000\n";
     auto list = SettingsList::parse(utf8);
@@ -128,21 +157,25 @@ TEST(SettingsList, AFileSavedAsUtf8IsReadAsUtf8AndWrittenBackAsUtf8) {
     list.setValue("checkS", "10000000");
     list.setValue("menu2", "Выход"_cp);
     EXPECT_EQ(list.serialize(),
-              "menu0=\xD0\xA2\xD0\xB5\xD0\xBA\xD1\x83\xD1\x89\xD0\xB8\xD0\xB5 \xD0\xB4\xD0\xB0\xD0\xBD\xD0\xBD\xD1\x8B\xD0\xB5\r\n"
+              "menu0=\xD0\xA2\xD0\xB5\xD0\xBA\xD1\x83\xD1\x89\xD0\xB8\xD0\xB5 "
+              "\xD0\xB4\xD0\xB0\xD0\xBD\xD0\xBD\xD1\x8B\xD0\xB5\r\n"
               "FTP_pass=p\xE2\x82\xAC\xF0\x9F\x94\x91\r\n"  // kept as it was, though the station cannot spell it
               "checkS=10000000\r\n"
               "menu2=\xD0\x92\xD1\x8B\xD1\x85\xD0\xBE\xD0\xB4\r\n");
 }
 
 TEST(SettingsList, EncodingIsUtf8OnlyForValidUtf8BeyondAscii) {
-    struct Case { const char* bytes; SettingsList::Encoding encoding; };
+    struct Case {
+        const char* bytes;
+        SettingsList::Encoding encoding;
+    };
     const Case cases[] = {
-        {"a=1\r\nb=2\r\n", SettingsList::Encoding::cp1251},                       // plain ASCII
-        {"menu2=\xC2\xFB\xF5\xEE\xE4\r\n", SettingsList::Encoding::cp1251},        // Windows-1251 "Выход"
+        {"a=1\r\nb=2\r\n", SettingsList::Encoding::cp1251},                  // plain ASCII
+        {"menu2=\xC2\xFB\xF5\xEE\xE4\r\n", SettingsList::Encoding::cp1251},  // Windows-1251 "Выход"
         {"menu2=\xD0\x92\xD1\x8B\r\n", SettingsList::Encoding::utf8},
-        {"x=\xC0\xAF\r\n", SettingsList::Encoding::cp1251},                        // an overlong form
-        {"x=\xED\xA0\x80\r\n", SettingsList::Encoding::cp1251},                    // a surrogate
-        {"\xEF\xBB\xBFmenu0=x\r\n", SettingsList::Encoding::utf8},                 // a byte order mark
+        {"x=\xC0\xAF\r\n", SettingsList::Encoding::cp1251},         // an overlong form
+        {"x=\xED\xA0\x80\r\n", SettingsList::Encoding::cp1251},     // a surrogate
+        {"\xEF\xBB\xBFmenu0=x\r\n", SettingsList::Encoding::utf8},  // a byte order mark
     };
     for (const Case& c : cases) EXPECT_EQ(SettingsList::parse(c.bytes).encoding(), c.encoding) << c.bytes;
 }

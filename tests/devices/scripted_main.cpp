@@ -35,9 +35,9 @@
 #include <string>
 #include <vector>
 
-#include "core/cp1251.h"
 #include "app/run_station.h"
 #include "app/station.h"
+#include "core/cp1251.h"
 #include "support/scripted_backend.h"
 
 using namespace nembra;
@@ -135,8 +135,7 @@ private:
             const auto pid = std::uint16_t(parseHex(f[3], 0xFFFF));
             const auto product = f.size() > 4 ? utf8ToUtf16(percentDecode(f[4])) : std::u16string();
             const auto serial = f.size() > 5 ? utf8ToUtf16(percentDecode(f[5])) : std::u16string();
-            if (!bus_.plug(f[1], vid, pid, product, serial, verb == "plug"))
-                throw std::invalid_argument("name in use");
+            if (!bus_.plug(f[1], vid, pid, product, serial, verb == "plug")) throw std::invalid_argument("name in use");
         } else if (verb == "unplug" && f.size() == 2) {
             if (!bus_.unplug(f[1])) throw std::invalid_argument("no such device");
         } else if (verb == "report" && f.size() >= 3) {
@@ -183,7 +182,8 @@ void readCommands(Script& script) {
 int main(int argc, char** argv) {
     Output out;
     ScriptedHidBus bus;
-    bus.setWriteObserver([&out](const ScriptedHidBus::Write& w) { out.line("out " + w.name + " " + hexBytes(w.report)); });
+    bus.setWriteObserver(
+        [&out](const ScriptedHidBus::Write& w) { out.line("out " + w.name + " " + hexBytes(w.report)); });
     Script script(bus, out);
     for (int i = 1; i < argc; ++i) script.run(argv[i]);
 

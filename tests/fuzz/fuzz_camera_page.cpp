@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "web/camera_page.h"
 #include "http/answer.h"
+#include "web/camera_page.h"
 
 namespace {
 

@@ -47,8 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const auto utf8 = [] {
         std::array<std::string, 256> table;
         for (int b = 0; b < 256; ++b)
-            table[b] = b == 0x98 ? std::string("\xC2\x98") : b == 0 ? std::string(1, '\0')
-                                                         : nembra::cp1251ToUtf8(std::string(1, char(b)));
+            table[b] = b == 0x98 ? std::string("\xC2\x98")
+                       : b == 0  ? std::string(1, '\0')
+                                 : nembra::cp1251ToUtf8(std::string(1, char(b)));
         return table;
     }();
     std::string want;

@@ -23,13 +23,11 @@ std::int32_t reference(const std::uint8_t* data, std::size_t size) {
 // The station's device side on a scripted bus with the thermometer plugged
 // in, built once for the whole run.
 struct Rig {
-    Rig()
-        : state(nembra::AppPaths::inFolder(std::filesystem::temp_directory_path())),
-          channels(state) {
+    Rig() : state(nembra::AppPaths::inFolder(std::filesystem::temp_directory_path())), channels(state) {
         bus.plug("thermo", 0x0000, 0x0003, u"T", u"1");
         controller = std::make_unique<nembra::HidController>(bus.backend());
-        handlers = std::make_unique<nembra::DeviceHandlers>(state, channels, *controller, nullptr,
-                                                            [](const std::string&) {});
+        handlers =
+            std::make_unique<nembra::DeviceHandlers>(state, channels, *controller, nullptr, [](const std::string&) {});
         handlers->attach();
         QCoreApplication::processEvents();
         if (!handlers->thermoDevice()) __builtin_trap();

@@ -1,9 +1,9 @@
 // The integer conversion of the port settings, checked against a reference
 // written independently with 64-bit arithmetic.
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <cctype>
 #include <string>
 
 #include "core/settings.h"
@@ -16,13 +16,19 @@ std::optional<std::int64_t> reference(std::string s) {
     bool neg = false;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) neg = s[i++] == '-';
     int base = 10;
-    if (s.compare(i, 2, "0x") == 0 || s.compare(i, 2, "0X") == 0) { base = 16; i += 2; }
-    else if (i < s.size() && (s[i] == '$' || s[i] == 'x' || s[i] == 'X')) { base = 16; ++i; }
+    if (s.compare(i, 2, "0x") == 0 || s.compare(i, 2, "0X") == 0) {
+        base = 16;
+        i += 2;
+    } else if (i < s.size() && (s[i] == '$' || s[i] == 'x' || s[i] == 'X')) {
+        base = 16;
+        ++i;
+    }
     if (i == s.size()) return std::nullopt;
     std::int64_t v = 0;
     for (; i < s.size(); ++i) {
-        int d = std::isdigit(static_cast<unsigned char>(s[i])) ? s[i] - '0'
-              : base == 16 && std::isxdigit(static_cast<unsigned char>(s[i])) ? (std::tolower(s[i]) - 'a' + 10) : -1;
+        int d = std::isdigit(static_cast<unsigned char>(s[i]))                  ? s[i] - '0'
+                : base == 16 && std::isxdigit(static_cast<unsigned char>(s[i])) ? (std::tolower(s[i]) - 'a' + 10)
+                                                                                : -1;
         if (d < 0) return std::nullopt;
         v = v * base + d;
         if (v > 0xFFFFFFFFll) return std::nullopt;

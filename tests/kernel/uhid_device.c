@@ -67,8 +67,8 @@ static int64_t now_ns(void) {
     return (int64_t)ts.tv_sec * 1000000000 + ts.tv_nsec;
 }
 
-static void say(const char *format, ...) __attribute__((format(printf, 1, 2)));
-static void say(const char *format, ...) {
+static void say(const char* format, ...) __attribute__((format(printf, 1, 2)));
+static void say(const char* format, ...) {
     va_list args;
     va_start(args, format);
     vprintf(format, args);
@@ -77,13 +77,13 @@ static void say(const char *format, ...) {
     fflush(stdout);
 }
 
-static struct device *find_device(const char *name) {
+static struct device* find_device(const char* name) {
     for (int i = 0; i < MAX_DEVICES; ++i)
         if (devices[i].fd >= 0 && strcmp(devices[i].name, name) == 0) return &devices[i];
     return NULL;
 }
 
-static struct device *free_slot(void) {
+static struct device* free_slot(void) {
     for (int i = 0; i < MAX_DEVICES; ++i)
         if (devices[i].fd < 0) return &devices[i];
     return NULL;
@@ -98,7 +98,7 @@ static int hex_value(char c) {
 
 /* "-" is no bytes. Returns the byte count, -1 when the text is not hex or
  * does not fit. */
-static long parse_hex(const char *text, uint8_t *out, size_t capacity) {
+static long parse_hex(const char* text, uint8_t* out, size_t capacity) {
     if (strcmp(text, "-") == 0) return 0;
     size_t length = strlen(text);
     if (length % 2 || length / 2 > capacity) return -1;
@@ -111,11 +111,11 @@ static long parse_hex(const char *text, uint8_t *out, size_t capacity) {
 }
 
 /* Percent-decodes into a field of the kernel's request; "-" is empty. */
-static int decode_text(const char *text, uint8_t *out, size_t capacity) {
+static int decode_text(const char* text, uint8_t* out, size_t capacity) {
     memset(out, 0, capacity);
     if (strcmp(text, "-") == 0) return 0;
     size_t used = 0;
-    for (const char *p = text; *p; ++p) {
+    for (const char* p = text; *p; ++p) {
         int c = (unsigned char)*p;
         if (c == '%') {
             int high = hex_value(p[1]), low = high < 0 ? -1 : hex_value(p[2]);
@@ -129,39 +129,53 @@ static int decode_text(const char *text, uint8_t *out, size_t capacity) {
     return 0;
 }
 
-static int send_event(struct device *device, const struct uhid_event *event) {
+static int send_event(struct device* device, const struct uhid_event* event) {
     if (write(device->fd, event, sizeof *event) == (ssize_t)sizeof *event) return 0;
     say("error write to %s: %s", device->name, strerror(errno));
     return -1;
 }
 
-static void create_device(char **field) {
-    if (find_device(field[0])) { say("error %s exists", field[0]); return; }
-    struct device *device = free_slot();
-    if (!device) { say("error too many devices"); return; }
+static void create_device(char** field) {
+    if (find_device(field[0])) {
+        say("error %s exists", field[0]);
+        return;
+    }
+    struct device* device = free_slot();
+    if (!device) {
+        say("error too many devices");
+        return;
+    }
     static struct uhid_event event;
     memset(&event, 0, sizeof event);
     event.type = UHID_CREATE2;
-    struct uhid_create2_req *req = &event.u.create2;
+    struct uhid_create2_req* req = &event.u.create2;
     long rd_size = parse_hex(field[3], req->rd_data, sizeof req->rd_data);
     if (rd_size <= 0 || decode_text(field[4], req->name, sizeof req->name) ||
-        decode_text(field[5], req->uniq, sizeof req->uniq))
-        { say("error bad create line for %s", field[0]); return; }
+        decode_text(field[5], req->uniq, sizeof req->uniq)) {
+        say("error bad create line for %s", field[0]);
+        return;
+    }
     req->rd_size = (uint16_t)rd_size;
     req->bus = BUS_USB;
     req->vendor = (uint32_t)strtoul(field[1], NULL, 16);
     req->product = (uint32_t)strtoul(field[2], NULL, 16);
-    snprintf((char *)req->phys, sizeof req->phys, "uhid/%s", field[0]);
+    snprintf((char*)req->phys, sizeof req->phys, "uhid/%s", field[0]);
     device->fd = open("/dev/uhid", O_RDWR | O_CLOEXEC | O_NONBLOCK);
-    if (device->fd < 0) { say("error /dev/uhid: %s", strerror(errno)); return; }
+    if (device->fd < 0) {
+        say("error /dev/uhid: %s", strerror(errno));
+        return;
+    }
     snprintf(device->name, sizeof device->name, "%s", field[0]);
     memset(&device->flood, 0, sizeof device->flood);
-    if (send_event(device, &event) == 0) { say("created %s", device->name); return; }
+    if (send_event(device, &event) == 0) {
+        say("created %s", device->name);
+        return;
+    }
     close(device->fd);
     device->fd = -1;
 }
 
-static void destroy_device(struct device *device) {
+static void destroy_device(struct device* device) {
     struct uhid_event event = {.type = UHID_DESTROY};
     send_event(device, &event);
     close(device->fd);
@@ -169,7 +183,7 @@ static void destroy_device(struct device *device) {
     say("destroyed %s", device->name);
 }
 
-static int send_input(struct device *device, const uint8_t *data, size_t size) {
+static int send_input(struct device* device, const uint8_t* data, size_t size) {
     static struct uhid_event event;
     memset(&event, 0, sizeof event);
     event.type = UHID_INPUT2;
@@ -178,18 +192,24 @@ static int send_input(struct device *device, const uint8_t *data, size_t size) {
     return send_event(device, &event);
 }
 
-static void input_command(struct device *device, const char *hex) {
+static void input_command(struct device* device, const char* hex) {
     uint8_t data[UHID_DATA_MAX];
     long size = parse_hex(hex, data, sizeof data);
-    if (size <= 0) { say("error bad report for %s", device->name); return; }
+    if (size <= 0) {
+        say("error bad report for %s", device->name);
+        return;
+    }
     send_input(device, data, (size_t)size);
 }
 
-static void flood_command(struct device *device, char **field) {
-    struct flood *flood = &device->flood;
+static void flood_command(struct device* device, char** field) {
+    struct flood* flood = &device->flood;
     memset(flood, 0, sizeof *flood);
     long prefix_size = parse_hex(field[3], flood->prefix, sizeof flood->prefix);
-    if (prefix_size < 0) { say("error bad flood prefix for %s", device->name); return; }
+    if (prefix_size < 0) {
+        say("error bad flood prefix for %s", device->name);
+        return;
+    }
     flood->prefix_size = (size_t)prefix_size;
     flood->remaining = strtol(field[1], NULL, 10);
     flood->period_ns = strtol(field[2], NULL, 10) * 1000;
@@ -200,8 +220,8 @@ static void flood_command(struct device *device, char **field) {
 }
 
 /* Sends every flood report that is due; announces the end. */
-static void run_flood(struct device *device, int64_t now) {
-    struct flood *flood = &device->flood;
+static void run_flood(struct device* device, int64_t now) {
+    struct flood* flood = &device->flood;
     while (flood->remaining > 0 && flood->next_due_ns <= now) {
         uint8_t report[16] = {0};
         memcpy(report, flood->prefix, flood->prefix_size);
@@ -221,7 +241,7 @@ static void run_flood(struct device *device, int64_t now) {
     }
 }
 
-static void print_output(struct device *device, const struct uhid_output_req *output) {
+static void print_output(struct device* device, const struct uhid_output_req* output) {
     char line[3 * 64 + 64];
     int used = snprintf(line, sizeof line, "out %s", device->name);
     for (unsigned i = 0; i < output->size && i < 64; ++i)
@@ -230,7 +250,7 @@ static void print_output(struct device *device, const struct uhid_output_req *ou
 }
 
 /* Requests for reports are answered, or the kernel waits seconds for each. */
-static void answer_report_request(struct device *device, const struct uhid_event *request) {
+static void answer_report_request(struct device* device, const struct uhid_event* request) {
     struct uhid_event reply;
     memset(&reply, 0, sizeof reply);
     if (request->type == UHID_GET_REPORT) {
@@ -244,45 +264,59 @@ static void answer_report_request(struct device *device, const struct uhid_event
     send_event(device, &reply);
 }
 
-static void read_kernel_events(struct device *device) {
+static void read_kernel_events(struct device* device) {
     static struct uhid_event event;
     while (read(device->fd, &event, sizeof event) > 0) {
         switch (event.type) {
-        case UHID_START: say("start %s", device->name); break;
-        case UHID_STOP: say("stop %s", device->name); break;
-        case UHID_OPEN: say("open %s", device->name); break;
-        case UHID_CLOSE: say("close %s", device->name); break;
-        case UHID_OUTPUT: print_output(device, &event.u.output); break;
-        case UHID_GET_REPORT:
-        case UHID_SET_REPORT: answer_report_request(device, &event); break;
-        default: break;
+            case UHID_START: say("start %s", device->name); break;
+            case UHID_STOP: say("stop %s", device->name); break;
+            case UHID_OPEN: say("open %s", device->name); break;
+            case UHID_CLOSE: say("close %s", device->name); break;
+            case UHID_OUTPUT: print_output(device, &event.u.output); break;
+            case UHID_GET_REPORT:
+            case UHID_SET_REPORT: answer_report_request(device, &event); break;
+            default: break;
         }
     }
 }
 
 /* Splits at single spaces; returns the field count. */
-static int split(char *line, char **field, int capacity) {
+static int split(char* line, char** field, int capacity) {
     int count = 0;
-    for (char *token = strtok(line, " "); token && count < capacity; token = strtok(NULL, " "))
-        field[count++] = token;
+    for (char* token = strtok(line, " "); token && count < capacity; token = strtok(NULL, " ")) field[count++] = token;
     return count;
 }
 
-static void run_command(char *line) {
-    char *field[8];
+static void run_command(char* line) {
+    char* field[8];
     int count = split(line, field, 8);
     if (count == 0) return;
-    if (strcmp(field[0], "create") == 0 && count == 7) { create_device(field + 1); return; }
-    struct device *device = count >= 2 ? find_device(field[1]) : NULL;
-    if (!device) { say("error no device for: %s", field[0]); return; }
-    if (strcmp(field[0], "input") == 0 && count == 3) { input_command(device, field[2]); return; }
-    if (strcmp(field[0], "flood") == 0 && count == 7) { flood_command(device, field + 1); return; }
-    if (strcmp(field[0], "destroy") == 0 && count == 2) { destroy_device(device); return; }
+    if (strcmp(field[0], "create") == 0 && count == 7) {
+        create_device(field + 1);
+        return;
+    }
+    struct device* device = count >= 2 ? find_device(field[1]) : NULL;
+    if (!device) {
+        say("error no device for: %s", field[0]);
+        return;
+    }
+    if (strcmp(field[0], "input") == 0 && count == 3) {
+        input_command(device, field[2]);
+        return;
+    }
+    if (strcmp(field[0], "flood") == 0 && count == 7) {
+        flood_command(device, field + 1);
+        return;
+    }
+    if (strcmp(field[0], "destroy") == 0 && count == 2) {
+        destroy_device(device);
+        return;
+    }
     say("error unknown command %s", field[0]);
 }
 
 /* Takes the complete lines in the buffer; false at end of input. */
-static int read_commands(char *buffer, size_t *used) {
+static int read_commands(char* buffer, size_t* used) {
     ssize_t n = read(STDIN_FILENO, buffer + *used, MAX_LINE - 1 - *used);
     if (n <= 0) return n < 0 && errno == EINTR;
     *used += (size_t)n;
@@ -302,7 +336,7 @@ static int read_commands(char *buffer, size_t *used) {
 static int64_t wait_ns(int64_t now) {
     int64_t wait = -1;
     for (int i = 0; i < MAX_DEVICES; ++i) {
-        struct flood *flood = &devices[i].flood;
+        struct flood* flood = &devices[i].flood;
         if (devices[i].fd < 0 || flood->remaining == 0) continue;
         int64_t left = flood->next_due_ns > now ? flood->next_due_ns - now : 0;
         if (wait < 0 || left < wait) wait = left;

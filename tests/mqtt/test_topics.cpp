@@ -37,9 +37,9 @@ TEST(Topics, EveryCommandTopicNamesItsSwitch) {
 
 TEST(Topics, LookalikesNameNoSwitch) {
     const Topics topics("base");
-    for (const char* topic : {"base/output/8/set", "base/output/-1/set", "base/output/03/set", "base/output/3",
-                              "base/hold/x/set", "other/output/3/set", "base/output/3/set/x", "base/output//set",
-                              "base/Output/3/set", "base/output/3/SET"})
+    for (const char* topic :
+         {"base/output/8/set", "base/output/-1/set", "base/output/03/set", "base/output/3", "base/hold/x/set",
+          "other/output/3/set", "base/output/3/set/x", "base/output//set", "base/Output/3/set", "base/output/3/SET"})
         EXPECT_EQ(topics.commandTarget(topic), std::nullopt) << topic;
 }
 

@@ -8,9 +8,9 @@
 #include <iterator>
 
 #include "core/errors.h"
+#include "publish/targets/ftp/ftp_upload.h"
 #include "support/fake_peer.h"
 #include "support/temp_folder.h"
-#include "publish/targets/ftp/ftp_upload.h"
 
 namespace nembra {
 namespace {
@@ -34,9 +34,7 @@ protected:
         delete folder_;
     }
 
-    FtpUploadTest() {
-        std::ofstream(local_, std::ios::binary) << report_;
-    }
+    FtpUploadTest() { std::ofstream(local_, std::ios::binary) << report_; }
 
     static FtpTarget target(const std::string& portKey, const char* password = kPassword) {
         return ftpTarget("127.0.0.1", (*server_)[portKey], kUser, password);

@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "core/errors.h"
+#include "publish/http_client.h"
 #include "support/fake_peer.h"
 #include "support/temp_folder.h"
-#include "publish/http_client.h"
 
 namespace nembra {
 namespace {
@@ -29,9 +29,7 @@ protected:
         delete folder_;
     }
 
-    static std::string url(const std::string& path) {
-        return "https://localhost:" + (*service_)["PORT"] + path;
-    }
+    static std::string url(const std::string& path) { return "https://localhost:" + (*service_)["PORT"] + path; }
 
     HttpClient client{(*service_)["CA"]};
     static inline TempFolder* folder_ = nullptr;
@@ -78,11 +76,11 @@ TEST_F(HttpClientTest, FailuresAreNetworkErrors) {
     const std::string cases[] = {
         url("/status/404"),
         url("/status/500"),
-        url("/status/302"),                                // a redirect without a Location
-        url("/to-http"),                                   // plain http is never spoken
+        url("/status/302"),  // a redirect without a Location
+        url("/to-http"),     // plain http is never spoken
         "http://localhost:" + (*service_)["PORT"] + "/echo",
         "https://localhost:" + std::to_string(closed) + "/",
-        wrongName,                                         // certificate for another name
+        wrongName,  // certificate for another name
     };
     for (const auto& target : cases) EXPECT_THROW(client.fetchText(target), NetworkError) << target;
 }

@@ -15,8 +15,7 @@ int main(int argc, char** argv) {
     const int size = argc == 3 ? std::atoi(argv[2]) : nembra::kIconSize;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    const QImage icon =
-        nembra::renderTextIcon(QString::fromUtf8(argv[1]), size).convertToFormat(QImage::Format_RGB888);
+    const QImage icon = nembra::renderTextIcon(QString::fromUtf8(argv[1]), size).convertToFormat(QImage::Format_RGB888);
     for (int y = 0; y < icon.height(); ++y) std::fwrite(icon.constScanLine(y), 3, std::size_t(icon.width()), stdout);
     return 0;
 }

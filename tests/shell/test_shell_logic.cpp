@@ -11,7 +11,9 @@
 using namespace nembra;
 
 TEST(IconLayout, PlacesByFifteenWithTruncatingDivision) {
-    struct Case { int extent, origin; };
+    struct Case {
+        int extent, origin;
+    };
     for (const Case c : {Case{13, 1}, {14, 0}, {15, 0}, {16, 0}, {17, -1}, {18, -1}, {19, -2}, {10, 2}, {6, 4}})
         EXPECT_EQ(iconTextOrigin(c.extent), c.origin) << "extent " << c.extent;
     EXPECT_EQ(iconTextOrigin(13, 2), 3);
@@ -42,13 +44,15 @@ TEST(BalloonRecord, CutsTextTo255AndTitleTo63) {
 }
 
 TEST(BalloonRecord, KindsCrossTwoAndThreeAndOthersKeepThePreviousIcon) {
-    struct Step { std::int16_t kind; BalloonIcon icon; };
+    struct Step {
+        std::int16_t kind;
+        BalloonIcon icon;
+    };
     const std::vector<Step> steps = {
-        {5, BalloonIcon::None},          // the record starts without an icon
-        {1, BalloonIcon::Information}, {7, BalloonIcon::Information},
-        {2, BalloonIcon::Error},         {-1, BalloonIcon::Error},
-        {3, BalloonIcon::Warning},       {4, BalloonIcon::Warning},
-        {0, BalloonIcon::None},          {32767, BalloonIcon::None},
+        {5, BalloonIcon::None},  // the record starts without an icon
+        {1, BalloonIcon::Information}, {7, BalloonIcon::Information}, {2, BalloonIcon::Error},
+        {-1, BalloonIcon::Error},      {3, BalloonIcon::Warning},     {4, BalloonIcon::Warning},
+        {0, BalloonIcon::None},        {32767, BalloonIcon::None},
     };
     BalloonRecord record;
     for (const Step& s : steps) {

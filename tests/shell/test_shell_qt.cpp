@@ -54,7 +54,10 @@ TEST(TextIcon, ArialIsLiberationSansNinePixels) {
 
 TEST(TextIcon, PictureIsTheTextPlacedByTheRule) {
     // Widths measured with Liberation Sans at 9 px; the line height is 10.
-    struct Case { const char* text; int width, left; };
+    struct Case {
+        const char* text;
+        int width, left;
+    };
     const Case cases[] = {{"X", 6, 4}, {"23°", 14, 0}, {"-5°", 12, 1}, {"-25°", 17, -1}, {"0°", 9, 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -80,9 +83,13 @@ TEST(TextIcon, PictureIsTheTextPlacedByTheRule) {
 TEST(TextIcon, LargerPicturesScaleFontAndPlacement) {
     // Font pixel size 9 x N / 16 rounded; origin (N - 1 - extent) / 2,
     // truncating toward zero like the 16 pixel rule (-1 / 2 is 0).
-    struct Case { int size; const char* text; int font, width, height, left, top; };
+    struct Case {
+        int size;
+        const char* text;
+        int font, width, height, left, top;
+    };
     const Case cases[] = {
-        {22, "X", 12, 8, 14, 6, 3},    {22, "-25°", 12, 22, 14, 0, 3}, {24, "-5°", 14, 18, 16, 2, 3},
+        {22, "X", 12, 8, 14, 6, 3},      {22, "-25°", 12, 22, 14, 0, 3}, {24, "-5°", 14, 18, 16, 2, 3},
         {24, "-25°", 14, 26, 16, -1, 3}, {32, "23°", 18, 27, 20, 2, 5},  {32, "0°", 18, 17, 20, 7, 5},
     };
     for (const Case& c : cases) {
@@ -130,7 +137,8 @@ TEST(TrayMenu, MissingCaptionGivesAnEmptyItemThatStillWorks) {
 TEST(TrayIcon, StartsAsXWithoutTipAndTakesTextAndTip) {
     int clicks = 0;
     TrayMenu menu("a", "b", "c", [](int) {});
-    TrayIcon icon(menu, [&] { ++clicks; }, noBus());
+    TrayIcon icon(
+        menu, [&] { ++clicks; }, noBus());
     ASSERT_NE(icon.xembedIcon(), nullptr);
     EXPECT_EQ(icon.sniItem(), nullptr);
     QSystemTrayIcon& native = *icon.xembedIcon();
@@ -156,7 +164,8 @@ TEST(TrayIcon, StartsAsXWithoutTipAndTakesTextAndTip) {
 
 TEST(TrayIcon, SendsPictureAndTipOnlyWhenTheyChange) {
     TrayMenu menu("a", "b", "c", [](int) {});
-    TrayIcon icon(menu, [] {}, noBus());
+    TrayIcon icon(
+        menu, [] {}, noBus());
     QSystemTrayIcon& native = *icon.xembedIcon();
     icon.setText("-5°"_cp);
     icon.setHint("Температура датчика = -5 °C"_cp);
@@ -175,8 +184,7 @@ TEST(TrayIcon, SendsPictureAndTipOnlyWhenTheyChange) {
     EXPECT_EQ(native.toolTip(), "mark");
 
     icon.setText("-6°"_cp);
-    EXPECT_EQ(native.icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32),
-              renderTextIcon(qs("-6°")));
+    EXPECT_EQ(native.icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32), renderTextIcon(qs("-6°")));
     EXPECT_EQ(native.toolTip(), "mark") << "the tip did not change";
     icon.setHint("Температура датчика = -6 °C"_cp);
     EXPECT_EQ(native.toolTip(), qs("Температура датчика = -6 °C"));
@@ -196,8 +204,8 @@ TEST(DBusMenu, TheTrayMenuAsHostsReadItAndClicksOnIt) {
     EXPECT_EQ(root.properties.value("children-display"), "submenu");
     ASSERT_EQ(root.children.size(), 4);
     const QVariantMap separator{{"type", "separator"}};
-    const QVariantMap expected[] = {{{"label", qs("Текущие данные")}}, separator, {{"label", qs("O программе...")}},
-                                    {{"label", qs("Выход")}}};
+    const QVariantMap expected[] = {
+        {{"label", qs("Текущие данные")}}, separator, {{"label", qs("O программе...")}}, {{"label", qs("Выход")}}};
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(root.children[i].id, i + 1);
         EXPECT_EQ(root.children[i].properties, expected[i]) << i;
@@ -210,8 +218,10 @@ TEST(DBusMenu, TheTrayMenuAsHostsReadItAndClicksOnIt) {
     // other events do nothing, an unknown id is reported back.
     menu.Event(4, "clicked", QDBusVariant(0), 0);
     menu.Event(1, "hovered", QDBusVariant(0), 0);
-    const QList<int> unknown = menu.EventGroup({{2, "clicked", QDBusVariant(0), 0}, {0, "clicked", QDBusVariant(0), 0},
-                                                {1, "clicked", QDBusVariant(0), 0}, {9, "clicked", QDBusVariant(0), 0}});
+    const QList<int> unknown = menu.EventGroup({{2, "clicked", QDBusVariant(0), 0},
+                                                {0, "clicked", QDBusVariant(0), 0},
+                                                {1, "clicked", QDBusVariant(0), 0},
+                                                {9, "clicked", QDBusVariant(0), 0}});
     EXPECT_EQ(unknown, QList<int>{9});
     EXPECT_TRUE(clicked.empty()) << "triggered from the event loop, after the call";
     QCoreApplication::processEvents();
@@ -227,7 +237,8 @@ TEST(DBusMenu, LabelsUseUnderscoreMnemonics) {
 TEST(SniItem, AnnouncesChangesOnceShownAndTakesADoubleClickAsOne) {
     TrayMenu tray("a", "b", "c", [](int) {});
     int activations = 0, newIcons = 0, newTips = 0;
-    SniItem item(*tray.menu(), [&] { ++activations; }, noBus());
+    SniItem item(
+        *tray.menu(), [&] { ++activations; }, noBus());
     QObject::connect(&item, &SniItem::NewIcon, [&] { ++newIcons; });
     QObject::connect(&item, &SniItem::NewToolTip, [&] { ++newTips; });
     item.setPictures({toSniPixmap(renderTextIcon("X"))});
@@ -268,7 +279,11 @@ TEST(NoticeWindow, PanelLookAndQueuedShowsInTurn) {
     const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
     const int right = avail.x() + avail.width(), bottom = avail.y() + avail.height();
 
-    struct Seen { std::string text; bool panelVisible; QPoint pos; };
+    struct Seen {
+        std::string text;
+        bool panelVisible;
+        QPoint pos;
+    };
     std::vector<Seen> done;
     QPoint heldAt;
     QImage heldPicture;

@@ -76,10 +76,8 @@ public:
         auto node = find(path);
         if (!node) throw HidOpenError("No such device");
         if (!node->openable) throw HidOpenError("Permission denied");
-        return std::make_unique<ScriptedLink>(
-            node, [this](const std::string& name, const std::uint8_t* data, std::size_t size) {
-                bus_.recordWrite(name, data, size);
-            });
+        return std::make_unique<ScriptedLink>(node, [this](const std::string& name, const std::uint8_t* data,
+                                                           std::size_t size) { bus_.recordWrite(name, data, size); });
     }
 
     std::u16string readString(const std::string& path, HidLink*, HidString which) override {

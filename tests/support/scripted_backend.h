@@ -31,8 +31,8 @@ public:
 
     // Plugs a device in under a name not in use; a device that is not
     // openable is listed but cannot be opened. Returns false for a name in use.
-    bool plug(const std::string& name, std::uint16_t vendorId, std::uint16_t productId,
-              std::u16string product = {}, std::u16string serial = {}, bool openable = true);
+    bool plug(const std::string& name, std::uint16_t vendorId, std::uint16_t productId, std::u16string product = {},
+              std::u16string serial = {}, bool openable = true);
     // False when no device of that name is plugged in.
     bool unplug(const std::string& name);
     // Queues one input report (report ID first) for the device's reader.

@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-
-#include "core/cp1251.h"
 #include "core/clock.h"
+#include "core/cp1251.h"
 #include "weather/report.h"
 
 using namespace nembra;

@@ -11,7 +11,8 @@ namespace {
 
 std::string cp(std::string_view utf8) { return utf8ToCp1251(utf8); }
 
-const std::string pageStart = cp(R"page(<html><head><title>Управление WEB- камерой USB.HID | Dunmere</title><STYLE TYPE="text/css"><!--BODY {background-color: black; font-family: Verdana; color: white; font-size: 9px} --> </STYLE><style>a{color:#668791;text-decoration: none; font:10px verdana} a:hover {color:lime}</style><meta http-equiv="Content-Type" content="text/html; Charset=windows-1251"><script type="text/javascript">function toggleview(itm) {var itmx = document.getElementById(itm);if (itmx.style.display == "none"){itmx.style.display = "block";} else {itmx.style.display = "none";}}</script></head><body><DIV style="position:absolute;left:8px;top:8px;"><b>&nbsp;Управление положением WEB- камеры:</b><br>&nbsp;)page");
+const std::string pageStart = cp(
+    R"page(<html><head><title>Управление WEB- камерой USB.HID | Dunmere</title><STYLE TYPE="text/css"><!--BODY {background-color: black; font-family: Verdana; color: white; font-size: 9px} --> </STYLE><style>a{color:#668791;text-decoration: none; font:10px verdana} a:hover {color:lime}</style><meta http-equiv="Content-Type" content="text/html; Charset=windows-1251"><script type="text/javascript">function toggleview(itm) {var itmx = document.getElementById(itm);if (itmx.style.display == "none"){itmx.style.display = "block";} else {itmx.style.display = "none";}}</script></head><body><DIV style="position:absolute;left:8px;top:8px;"><b>&nbsp;Управление положением WEB- камеры:</b><br>&nbsp;)page");
 
 // Channel 0 on, channel 3 on and held, channel 7 holding a 2 from a
 // hand-edited file: neither of its buttons is checked.
@@ -53,8 +54,7 @@ const std::string sampleForm =
     R"(<input type="radio" name="sh4" value="0" checked>0)"
     R"(<input type="radio" name="sh5" value="0" checked>0)"
     R"(<input type="radio" name="sh6" value="0" checked>0)"
-    R"(<input type="radio" name="sh7" value="0" checked>0)"
-    ;
+    R"(<input type="radio" name="sh7" value="0" checked>0)";
 
 std::string expectedAnswer(std::string_view imgUrl) {
     return "HTTP/1.0 200 OK\r\nServer: KALVORA\n\r\n" + pageStart + cp("модуль активен") +
@@ -93,12 +93,13 @@ TEST(CameraPage, ChannelUpdateFromTheWholeRequest) {
         // The page's own form: all sixteen entries.
         {"GET /?ch0=0&ch1=0&ch2=1&ch3=1&ch4=0&ch5=1&ch6=0&ch7=1&sh0=1&sh1=0&sh2=1&sh3=0&sh4=1&sh5=0&sh6=1&sh7=0 "
          "HTTP/1.1\r\n\r\n",
-         {0, 0, 1, 1, 0, 1, 0, 1}, {1, 0, 1, 0, 1, 0, 1, 0}},
+         {0, 0, 1, 1, 0, 1, 0, 1},
+         {1, 0, 1, 0, 1, 0, 1, 0}},
         {"GET / HTTP/1.1\r\nHost: x\r\n\r\n", start, startHolds},  // no query: unchanged
         {"", start, startHolds},
         {"GET /?ch2=1&ch2=0&sh2=1&sh2=0 HTTP/1.1\r\n\r\n", start, startHolds},  // both values: 0 wins
         {"GET /?ch3=1 HTTP/1.1\r\nReferer: http://x/?sh3=0&ch3=0\r\n\r\n", start, {0, 1, 0, 0, 0, 1, 0, 1}},
-        {"GET /?ch8=1&CH2=1&ch2=2&sh7=1 HTTP/1.1\r\n\r\n", start, startHolds},  // nothing that counts
+        {"GET /?ch8=1&CH2=1&ch2=2&sh7=1 HTTP/1.1\r\n\r\n", start, startHolds},     // nothing that counts
         {"GET /?xch2=10 HTTP/1.1\r\n\r\n", {1, 1, 1, 0, 1, 0, 1, 2}, startHolds},  // a plain substring test
     };
     for (const Case& c : cases) {

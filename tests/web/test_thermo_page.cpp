@@ -11,8 +11,10 @@ namespace {
 
 std::string cp(std::string_view utf8) { return utf8ToCp1251(utf8); }
 
-const std::string pageStart = cp(R"page(<html><head><title>USB-термометр | Украина, г.Вербовск, ольхи (р-н маг.Вереск)</title><STYLE TYPE="text/css"><!--BODY {background-color: black; font-family: Verdana; color: white; font-size: 9px} --> </STYLE><style>a{color:#668791;text-decoration: none; font:10px verdana} a:hover {color:lime}</style><meta http-equiv="Content-Type" content="text/html; Charset=windows-1251"><META HTTP-EQUIV="Refresh" CONTENT="5;URL="><script type="text/javascript">function toggleview(itm) {var itmx = document.getElementById(itm);if (itmx.style.display == "none"){itmx.style.display = "block";} else {itmx.style.display = "none";}}</script></head><body><b>Показания термометра USB</b><br>)page");
-const std::string explanation = cp(R"page(<div id='q1' style="display:none"><hr width=145 align=left><table border=0 width=145><tr><td><font size=1>Методика основана на эмпирических таблицах профессора Броунова. Измерение производится в 13 и 21 час дня.</font></td></tr></table></div>)page");
+const std::string pageStart = cp(
+    R"page(<html><head><title>USB-термометр | Украина, г.Вербовск, ольхи (р-н маг.Вереск)</title><STYLE TYPE="text/css"><!--BODY {background-color: black; font-family: Verdana; color: white; font-size: 9px} --> </STYLE><style>a{color:#668791;text-decoration: none; font:10px verdana} a:hover {color:lime}</style><meta http-equiv="Content-Type" content="text/html; Charset=windows-1251"><META HTTP-EQUIV="Refresh" CONTENT="5;URL="><script type="text/javascript">function toggleview(itm) {var itmx = document.getElementById(itm);if (itmx.style.display == "none"){itmx.style.display = "block";} else {itmx.style.display = "none";}}</script></head><body><b>Показания термометра USB</b><br>)page");
+const std::string explanation = cp(
+    R"page(<div id='q1' style="display:none"><hr width=145 align=left><table border=0 width=145><tr><td><font size=1>Методика основана на эмпирических таблицах профессора Броунова. Измерение производится в 13 и 21 час дня.</font></td></tr></table></div>)page");
 
 // The whole answer as a browser receives it, written out piece by piece.
 std::string expectedAnswer(std::string_view temperature, std::string_view radios) {
@@ -28,7 +30,8 @@ const std::string celsiusRadios =
 const std::string fahrenheitRadios =
     R"(<input type="radio" name="mode" value="1"> цельсия<br><input type="radio" name="mode" value="2" checked> фаренгейта)";
 
-ThermoPageData sample(std::int32_t curTemp, bool fahrenheitMode, const std::string& status, const std::string& forecast) {
+ThermoPageData sample(std::int32_t curTemp, bool fahrenheitMode, const std::string& status,
+                      const std::string& forecast) {
     return {curTemp, fahrenheitMode, status, forecast, "09:05:07"};
 }
 
@@ -41,16 +44,24 @@ TEST(ThermoPage, WholeAnswerByteForByteInBothUnits) {
 }
 
 TEST(ThermoPage, TemperatureTextInBothUnits) {
-    struct Case { std::int32_t celsius; const char* asCelsius; const char* asFahrenheit; };
-    for (const Case& c : {Case{-5, "-5", "23.0"}, Case{0, "0", "32.0"}, Case{1, "1", "33.8"},
-                          Case{-18, "-18", "-0.4"}, Case{37, "37", "98.6"}, Case{-40, "-40", "-40.0"}}) {
+    struct Case {
+        std::int32_t celsius;
+        const char* asCelsius;
+        const char* asFahrenheit;
+    };
+    for (const Case& c : {Case{-5, "-5", "23.0"}, Case{0, "0", "32.0"}, Case{1, "1", "33.8"}, Case{-18, "-18", "-0.4"},
+                          Case{37, "37", "98.6"}, Case{-40, "-40", "-40.0"}}) {
         EXPECT_EQ(temperatureText(c.celsius, false), c.asCelsius) << c.celsius;
         EXPECT_EQ(temperatureText(c.celsius, true), c.asFahrenheit) << c.celsius;
     }
 }
 
 TEST(ThermoPage, UnitChoiceSearchesTheWholeRequest) {
-    struct Case { const char* request; bool before; bool after; };
+    struct Case {
+        const char* request;
+        bool before;
+        bool after;
+    };
     const Case cases[] = {
         {"", false, false},
         {"", true, true},  // an empty request keeps the unit
@@ -58,8 +69,8 @@ TEST(ThermoPage, UnitChoiceSearchesTheWholeRequest) {
         {"GET / HTTP/1.1\r\nHost: x\r\n\r\n", true, true},  // no choice: the last one stays
         {"GET /?mode=1 HTTP/1.1\r\nHost: x\r\n\r\n", true, false},
         {"GET /?mode=1 HTTP/1.1\r\nReferer: http://x/?mode=2\r\n\r\n", false, true},  // both: Fahrenheit
-        {"GET /?MODE=2 HTTP/1.1\r\n\r\n", false, false},  // case-sensitive
-        {"POST / HTTP/1.1\r\n\r\nmode=2", false, true},  // a body counts too
+        {"GET /?MODE=2 HTTP/1.1\r\n\r\n", false, false},                              // case-sensitive
+        {"POST / HTTP/1.1\r\n\r\nmode=2", false, true},                               // a body counts too
     };
     for (const Case& c : cases) {
         bool fahrenheitMode = c.before;

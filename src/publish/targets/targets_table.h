@@ -26,9 +26,9 @@
 namespace nembra {
 
 struct UploadTargetRow {
-    std::string_view name;       // in /metrics: a short lowercase word
+    std::string_view name;        // in /metrics: a short lowercase word
     const SettingKey& switchKey;  // switches it on by its rule (exactly "1")
-    TargetFactory make;          // called only inside the publishing module
+    TargetFactory make;           // called only inside the publishing module
 };
 
 inline constexpr UploadTargetRow kUploadTargets[] = {

@@ -30,8 +30,7 @@ std::string extractAuthToken(std::string_view page);
 // The home page of a logged-in user says "Home" (case-sensitive).
 bool isHomePage(std::string_view page);
 
-std::vector<std::string> loginFields(const std::string& token, const std::string& login,
-                                     const std::string& password);
+std::vector<std::string> loginFields(const std::string& token, const std::string& login, const std::string& password);
 
 std::vector<std::string> statusFields(const std::string& token, const std::string& text);
 
