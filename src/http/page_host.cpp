@@ -1,6 +1,5 @@
 #include "http/page_host.h"
 
-#include <QHostAddress>
 #include <QThread>
 #include <exception>
 
@@ -27,7 +26,7 @@ struct PageHost::Port {
         QMetaObject::invokeMethod(context, work, Qt::BlockingQueuedConnection);
     }
 
-    void open(PortRow& row, std::uint16_t number, const QHostAddress& address, PageServerLimits limits) {
+    void open(PortRow& row, std::uint16_t number, const std::optional<std::string>& address, PageServerLimits limits) {
         if (row.ownThread) {
             thread = std::make_unique<QThread>();
             thread->setObjectName(QString::fromUtf8(row.name.data(), static_cast<qsizetype>(row.name.size())));
@@ -66,9 +65,7 @@ struct PageHost::Port {
 };
 
 PageHost::PageHost(const SettingsList& settings, std::vector<PortRow> rows, PageServerLimits limits) {
-    const auto bind = bindAddress(settings.value(keys::webBind.name));
-    const QHostAddress address =
-        bind ? QHostAddress(QString::fromStdString(*bind)) : QHostAddress(QHostAddress::AnyIPv4);
+    const std::optional<std::string> address = bindAddress(settings.value(keys::webBind.name));
     for (PortRow& row : rows) {
         auto& port = *ports_.emplace_back(std::make_unique<Port>());
         port.name = row.name;

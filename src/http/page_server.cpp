@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/cp1251.h"
 #include "core/errors.h"
+#include "http/listen_socket.h"
 #include "http/request.h"
 
 namespace nembra {
@@ -26,13 +26,6 @@ constexpr std::size_t drainBudget = 16 * receiveChunk;
 constexpr int acceptsPerPass = 64;
 
 bool wouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK || error == EINTR; }
-
-std::string listenFailure(std::uint16_t port, QAbstractSocket::SocketError error, const QString& reason) {
-    std::string text = "cannot listen on port " + std::to_string(port) + ": " + utf16ToCp1251(reason.toStdU16String());
-    if (error == QAbstractSocket::SocketAccessError)
-        text += " (ports below 1024 need the CAP_NET_BIND_SERVICE capability, or set another port in settings.ini)";
-    return text;
-}
 
 }  // namespace
 
@@ -52,28 +45,36 @@ PageServer::PageServer(PageOperation page, ErrorReport report, PageServerLimits 
 }
 
 PageServer::~PageServer() {
-    close();  // the listening socket also leaves the epoll set
+    closeListener();  // the listening socket also leaves the epoll set
     while (!connections_.empty()) closeConnection(connections_.front());
     delete events_;
     ::close(epoll_);
 }
 
-void PageServer::open(std::uint16_t port, const QHostAddress& address) {
-    setListenBacklogSize(listenBacklog);
-    if (!listen(address, port)) throw NetworkError(listenFailure(port, serverError(), errorString()));
-    pauseAccepting();  // Qt's notifier stays off: see the header
+void PageServer::open(std::uint16_t port, const std::optional<std::string>& address) {
+    if (listener_ >= 0) throw NetworkError("the page server listens already");
+    listener_ = openListeningSocket(port, address, listenBacklog);
     watchListener();
+}
+
+std::uint16_t PageServer::serverPort() const { return listener_ < 0 ? 0 : boundPort(listener_); }
+
+void PageServer::closeListener() {
+    if (listener_ < 0) return;
+    ::epoll_ctl(epoll_, EPOLL_CTL_DEL, listener_, nullptr);
+    ::close(listener_);
+    listener_ = -1;
 }
 
 void PageServer::watchListener() {
     epoll_event event{};
     event.events = EPOLLIN;
     event.data.ptr = nullptr;  // the listening socket; connections have their Connection
-    ::epoll_ctl(epoll_, EPOLL_CTL_ADD, static_cast<int>(socketDescriptor()), &event);
+    ::epoll_ctl(epoll_, EPOLL_CTL_ADD, listener_, &event);
 }
 
 void PageServer::onAcceptable() {
-    const int listener = static_cast<int>(socketDescriptor());
+    const int listener = listener_;
     bool tookOne = false;
     for (int i = 0; i < acceptsPerPass; ++i) {
         const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
@@ -104,11 +105,11 @@ void PageServer::restAccepting() {
     // Nothing here may need a descriptor, nor may a sanitizer's check (UBSan
     // opens a pipe to check an object's type): system calls and a static
     // single-shot only.
-    ::epoll_ctl(epoll_, EPOLL_CTL_DEL, static_cast<int>(socketDescriptor()), nullptr);
+    ::epoll_ctl(epoll_, EPOLL_CTL_DEL, listener_, nullptr);
     QTimer::singleShot(acceptPause, this, [this] { watchListener(); });
 }
 
-void PageServer::incomingConnection(qintptr descriptor) {
+void PageServer::incomingConnection(int descriptor) {
     if (limits_.maxConnections > 0 && connections_.size() >= limits_.maxConnections)
         closeConnection(connections_.front());
     Connection& c = connections_.emplace_back();

@@ -15,16 +15,14 @@
 // bounded amount of work per connection, so a client that streams without
 // end holds up neither the other connections nor the other server.
 //
-// The listening socket is in the same epoll set, and the server accepts
-// itself rather than through QTcpServer: Qt 6.4 keeps only the first error a
-// socket engine meets, so once an accept has found the queue empty (EAGAIN)
-// a later EMFILE passes for temporary, Qt neither pauses nor emits
-// acceptError, and its level-triggered notifier fires again at once. Here a
-// failed accept (out of descriptors, above all) takes the listening socket
-// out of the set for `acceptPause`.
+// The listening socket (http/listen_socket.h) is in the same epoll set, and
+// the server accepts itself: a failed accept (out of descriptors, above all)
+// takes the listening socket out of the set for `acceptPause`, where a
+// level-triggered notifier would fire again at once. Qt Core's event loop
+// drives it; nothing of Qt Network is used.
 #pragma once
 
-#include <QTcpServer>
+#include <QObject>
 #include <QTimer>
 #include <chrono>
 #include <cstdint>
@@ -55,24 +53,24 @@ using PageOperation = std::function<std::optional<std::string>(std::string_view 
 // loop after the read event, never inside it.
 using ErrorReport = std::function<void(std::exception_ptr)>;
 
-class PageServer : public QTcpServer {
+class PageServer : public QObject {
 public:
     PageServer(PageOperation page, ErrorReport report, PageServerLimits limits = {});
     ~PageServer() override;
 
-    // Listens on every local IPv4 address with a backlog of 5, until the
-    // destructor (not QTcpServer::close()). Throws NetworkError naming the
-    // port and the reason.
-    void open(std::uint16_t port, const QHostAddress& address = QHostAddress::AnyIPv4);
+    // Listens on the IPv4 address (every local one when none) with a
+    // backlog of 5, until the destructor. Port 0 takes a free one. Throws
+    // NetworkError naming the port and the reason.
+    void open(std::uint16_t port, const std::optional<std::string>& address = std::nullopt);
+
+    // The port it listens on; 0 before open().
+    std::uint16_t serverPort() const;
 
     std::size_t openConnections() const { return connections_.size(); }
 
     // How long accepting rests after an accept failed with anything but an
     // empty queue (EMFILE, ENFILE and the like).
     static constexpr std::chrono::milliseconds acceptPause{100};
-
-protected:
-    void incomingConnection(qintptr descriptor) override;
 
 private:
     enum class Phase { awaiting, sending, draining };
@@ -87,7 +85,9 @@ private:
         std::list<Connection>::iterator self;
     };
 
+    void incomingConnection(int descriptor);
     void watchListener();
+    void closeListener();
     void onAcceptable();
     void restAccepting();
     void onEvents();
@@ -105,6 +105,7 @@ private:
     ErrorReport report_;
     PageServerLimits limits_;
     int epoll_ = -1;
+    int listener_ = -1;
     QSocketNotifier* events_ = nullptr;
     QTimer expiry_;
     std::list<Connection> connections_;  // in the order they were accepted
