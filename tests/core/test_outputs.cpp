@@ -1,39 +1,18 @@
 // The one output command, with a save that works and one that fails.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <vector>
 
 #include "core/errors.h"
 #include "core/outputs.h"
 #include "core/settings_file.h"
+#include "support/file_size_limit.h"
 #include "support/recording_module.h"
 #include "support/temp_folder.h"
 
 using namespace nembra;
 
 namespace {
-
-// Makes every write past `bytes` fail with EFBIG, for root too, until the
-// object goes.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{bytes, old_.rlim_max};
-        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-
-private:
-    rlimit old_{};
-    void (*oldHandler_)(int) = nullptr;
-};
 
 class OutputsTest : public ::testing::TestWithParam<WhenSaveFails> {
 protected:
@@ -72,7 +51,8 @@ TEST_P(OutputsTest, ASavedCommandSwitchesAndArmsTheRelease) {
 TEST_P(OutputsTest, AFailedSaveThrowsKeepsTheStatesInMemoryAndSwitchesOnlyWhenTold) {
     const bool switches = GetParam() == WhenSaveFails::switchAnyway;
     {
-        FileSizeLimit limit(16);  // far less than settings.ini
+        test::FileSizeLimit limit(16);  // far less than settings.ini
+        ASSERT_TRUE(limit.applied());
         EXPECT_THROW(switchOutputs(*channels, change, GetParam()), FileError);
     }
     const ChannelState after = channels->snapshot();

@@ -1,12 +1,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -16,6 +14,7 @@
 #include "core/errors.h"
 #include "core/settings_file.h"
 #include "core/station_state.h"
+#include "support/file_size_limit.h"
 #include "support/temp_folder.h"
 
 // Names one by one: the suite SettingsFile would clash with nembra::SettingsFile.
@@ -64,26 +63,6 @@ std::set<std::string> namesIn(const fs::path& folder) {
     for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
     return names;
 }
-
-// Makes every write past `bytes` fail with EFBIG, for root too, until the
-// object goes.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{bytes, old_.rlim_max};
-        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-
-private:
-    rlimit old_{};
-    void (*oldHandler_)(int) = nullptr;
-};
 
 // The FileError text of `call`, run on a thread: a call still blocked after
 // two seconds (on the FIFO at `fifo`) fails the test and is let go by a
@@ -145,7 +124,8 @@ TEST_F(SettingsFile, FailedSaveLeavesTheOldFileWhole) {
     auto list = loadSettingsFile(path());
     list.setValue("checkS", "11111111");
     {
-        const FileSizeLimit limit(64);  // the file has some 250 bytes
+        const test::FileSizeLimit limit(64);  // the file has some 250 bytes
+        ASSERT_TRUE(limit.applied());
         try {
             saveSettingsFile(path(), list);
             ADD_FAILURE() << "no error";

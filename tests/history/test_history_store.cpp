@@ -2,8 +2,6 @@
 // charts give back, day rows and nights follow the local calendar, damaged
 // and unwritable files are faults the history survives.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -11,6 +9,7 @@
 #include "core/errors.h"
 #include "history/history_store.h"
 #include "history/utc_clock.h"
+#include "support/file_size_limit.h"
 #include "support/temp_folder.h"
 
 namespace nembra {
@@ -171,26 +170,6 @@ TEST_F(HistoryStoreTest, AFileThatCannotBeOpenedIsAFileError) {
     EXPECT_TRUE(warnings.empty());
 }
 
-// The file size limit makes writes fail with EFBIG even for root, as a full disk would.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_ = ::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        ::signal(SIGXFSZ, previous_);
-    }
-
-private:
-    rlimit saved_{};
-    sighandler_t previous_;
-};
-
 TEST_F(HistoryStoreTest, AWriteThatFailsKeepsNothingOfItsBatchAndTheNextOneWorks) {
     HistoryWriter writer = openWriter();
     const std::int64_t t = utcAtLocal({2024, 3, 30}, 0);
@@ -199,7 +178,7 @@ TEST_F(HistoryStoreTest, AWriteThatFailsKeepsNothingOfItsBatchAndTheNextOneWorks
     big.minutes = minutesOver(t + 60, t + 20 * 86400, [](std::int64_t) { return 3; });
     big.now = t + 20 * 86400;
     {
-        const FileSizeLimit limit(std::filesystem::file_size(file()) + 4096);
+        const test::FileSizeLimit limit(std::filesystem::file_size(file()) + 4096);
         EXPECT_THROW(writer.write(big), FileError);
     }
     HistoryReader reader(file());
