@@ -1,5 +1,8 @@
 #include "http/page_host.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <QThread>
 #include <exception>
 
@@ -8,6 +11,13 @@
 #include "http/listen_address.h"
 
 namespace nembra {
+
+namespace {
+
+// The nice value of a port answered on its own thread.
+constexpr int kOwnThreadNice = 10;
+
+}  // namespace
 
 // One row once opened. A port with a thread of its own has its server made,
 // opened and destroyed on that thread, so its descriptors' notifiers and its
@@ -33,6 +43,9 @@ struct PageHost::Port {
             context = new QObject;
             context->moveToThread(thread.get());
             thread->start();
+            // Below the main thread: a long answer (a year of charts) then
+            // yields the core to the pages that switch the outputs.
+            onItsThread([] { ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kOwnThreadNice); });
         }
         std::exception_ptr error;
         onItsThread([&] {

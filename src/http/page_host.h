@@ -31,7 +31,8 @@ struct PortRow {
     PortFailure onFailure = PortFailure::stopsTheStation;
     // Answered on a thread of its own, so that a slow answer (a year of the
     // history) holds up neither the main loop nor the other ports. `answer`
-    // and `report` are then called there, one request at a time.
+    // and `report` are then called there, one request at a time, at a lower
+    // priority (nice 10) than the main thread.
     bool ownThread = false;
 };
 
