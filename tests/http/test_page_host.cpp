@@ -7,7 +7,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <QTcpServer>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -16,8 +15,10 @@
 #include <thread>
 
 #include "core/errors.h"
+#include "http/listen_socket.h"
 #include "http/page_host.h"
 #include "support/event_pump.h"
+#include "support/fake_peer.h"
 
 using namespace nembra;
 using namespace std::chrono_literals;
@@ -26,15 +27,7 @@ namespace {
 
 // The whole answer of a GET to 127.0.0.1:port, read to the close.
 std::string fetch(std::uint16_t port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        throw std::runtime_error("connect failed");
-    }
+    const int fd = test::connectToLoopback(port);
     const std::string request = "GET / HTTP/1.0\r\n\r\n";
     ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
     std::string answer;
@@ -60,9 +53,10 @@ SettingsList settings(const std::string& lines) { return SettingsList::parse(lin
 
 // A port taken by another listener for as long as it lives.
 struct TakenPort {
-    TakenPort() { holder.listen(QHostAddress::AnyIPv4, 0); }
-    std::uint16_t port() const { return holder.serverPort(); }
-    QTcpServer holder;
+    TakenPort() : fd(openListeningSocket(0, std::nullopt, 5)) {}
+    ~TakenPort() { ::close(fd); }
+    std::uint16_t port() const { return boundPort(fd); }
+    const int fd;
 };
 
 }  // namespace
@@ -72,10 +66,7 @@ TEST(PageHost, AFailedRowStopsTheStationOrIsLeftOutAsItsColumnSays) {
     const std::string port = std::to_string(taken.port());
     {
         // The row that may fail is left out with its reason; the others open.
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        const std::string free = std::to_string(probe.serverPort());
-        probe.close();
+        const std::string free = std::to_string(test::closedPort());
         PageHost host(settings("A=" + free + "\r\nH=" + port + "\r\n"),
                       {row("a", "A", PortFailure::stopsTheStation), row("h", "H", PortFailure::leavesItOut)});
         EXPECT_EQ(host.port("a"), std::stoi(free));
@@ -110,10 +101,7 @@ TEST(PageHost, ARowOnItsOwnThreadAnswersWhileTheMainLoopIsBusy) {
         answeredOn = std::this_thread::get_id();
         return "history";
     };
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const std::string free = std::to_string(probe.serverPort());
-    probe.close();
+    const std::string free = std::to_string(test::closedPort());
     PageHost host(settings("H=" + free + "\r\n"), {slow});
     ASSERT_EQ(host.port("h"), std::stoi(free));
     // The main thread runs no event loop while it waits for the answer.

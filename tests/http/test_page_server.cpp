@@ -28,6 +28,7 @@
 #include "core/errors.h"
 #include "http/page_server.h"
 #include "support/event_pump.h"
+#include "support/fake_peer.h"
 
 using namespace nembra;
 using namespace std::chrono_literals;
@@ -39,23 +40,9 @@ bool spinUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
     return test::pumpUntil(done, std::chrono::milliseconds(timeoutMs));
 }
 
-// A socket connected to the port on 127.0.0.1.
-int connectToLoopback(std::uint16_t port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        throw std::runtime_error("connect failed");
-    }
-    return fd;
-}
-
 class Client {
 public:
-    explicit Client(std::uint16_t port) : fd_(connectToLoopback(port)) {}
+    explicit Client(std::uint16_t port) : fd_(test::connectToLoopback(port)) {}
     ~Client() { ::close(fd_); }
 
     void send(std::string_view bytes) { ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), 0), ssize_t(bytes.size())); }
@@ -102,7 +89,7 @@ private:
 class Streamer {
 public:
     Streamer(std::uint16_t port, std::string head, const std::atomic<int>& answered)
-        : fd_(connectToLoopback(port)), answered_(answered) {
+        : fd_(test::connectToLoopback(port)), answered_(answered) {
         // What the socket buffers take goes out before the server reads: its
         // first read event finds far more than a request's cap waiting.
         std::string first = std::move(head);

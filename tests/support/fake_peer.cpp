@@ -66,4 +66,17 @@ int closedPort() {
     return ntohs(addr.sin_port);
 }
 
+int connectToLoopback(std::uint16_t port) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        throw std::runtime_error("connect failed");
+    }
+    return fd;
+}
+
 }  // namespace nembra::test

@@ -5,6 +5,8 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -30,5 +32,9 @@ private:
 
 // A TCP port on 127.0.0.1 that nothing listens on.
 int closedPort();
+
+// A socket connected to the port on 127.0.0.1. Throws std::runtime_error
+// when nothing answers.
+int connectToLoopback(std::uint16_t port);
 
 }  // namespace nembra::test
