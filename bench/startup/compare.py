@@ -1,5 +1,5 @@
 """The headless station's start-up and footprint beside a bare probe
-(bench_startup_probe: Qt Core + Network and the HID libraries, one page
+(bench_startup_probe: Qt Core and the HID libraries, one page
 server), measured alternately in the same run, A B A B ...
 
 Each start: the time from exec to the first whole answer to a GET on the

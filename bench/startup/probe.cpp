@@ -1,15 +1,18 @@
-// The least a headless station can be: Qt Core and Network with an event loop
-// and one page server, and the HID libraries mapped and touched once, as the
+// The least a headless station can be: Qt Core with an event loop and one
+// page server on a listening socket of the system's own (the station uses no
+// Qt Network either), and the HID libraries mapped and touched once, as the
 // station maps them. The start-up benchmark (compare.py) measures nembra
 // against it. Usage: bench_startup_probe PORT
 #include <hidapi/hidapi.h>
 #include <libudev.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
-#include <QHostAddress>
-#include <QTcpServer>
-#include <QTcpSocket>
+#include <QSocketNotifier>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 
 namespace {
@@ -23,13 +26,26 @@ void touchHidLibraries() {
     udev_unref(udev_new());
 }
 
-void answerOnRequest(QTcpSocket* socket) {
-    QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
-        socket->readAll();
-        socket->write(page, sizeof page - 1);
-        socket->disconnectFromHost();
-    });
-    QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+int listenOn(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 5) != 0) return -1;
+    return fd;
+}
+
+// One page for each request, read in one piece (the benchmark's requests
+// are small), then the close.
+void answerPending(int listener) {
+    for (int fd; (fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
+        char request[4096];
+        if (::recv(fd, request, sizeof request, 0) > 0) ::send(fd, page, sizeof page - 1, MSG_NOSIGNAL);
+        ::close(fd);
+    }
 }
 
 }  // namespace
@@ -39,10 +55,9 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, [](int) { std::_Exit(0); });  // nothing to save
     QCoreApplication app(argc, argv);
     touchHidLibraries();
-    QTcpServer server;
-    if (!server.listen(QHostAddress::AnyIPv4, static_cast<quint16>(std::atoi(argv[1])))) return 1;
-    QObject::connect(&server, &QTcpServer::newConnection, [&server] {
-        while (QTcpSocket* socket = server.nextPendingConnection()) answerOnRequest(socket);
-    });
+    const int listener = listenOn(std::atoi(argv[1]));
+    if (listener < 0) return 1;
+    QSocketNotifier acceptable(listener, QSocketNotifier::Read);
+    QObject::connect(&acceptable, &QSocketNotifier::activated, [listener] { answerPending(listener); });
     return app.exec();
 }
