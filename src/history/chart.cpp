@@ -15,6 +15,8 @@ namespace {
 // The plot area inside the 600 x 200 view box; the markup below spells these out.
 constexpr double kLeft = 40, kRight = 592, kTop = 8, kBottom = 178;
 
+double drawable(double celsius) { return std::clamp(celsius, kChartFloorCelsius, kChartCeilingCelsius); }
+
 struct Scale {
     std::int64_t from, to;
     double lo, hi;
@@ -22,29 +24,32 @@ struct Scale {
     double x(std::int64_t t) const {
         return kLeft + (kRight - kLeft) * double(t - from) / double(std::max<std::int64_t>(to - from, 1));
     }
-    double y(double celsius) const { return kBottom - (kBottom - kTop) * (celsius - lo) / (hi - lo); }
+    double y(double celsius) const { return kBottom - (kBottom - kTop) * (drawable(celsius) - lo) / (hi - lo); }
 };
 
-// Whole degrees on a step of 1, 2, 5, 10, 20 or 50, about six lines at most.
+// Whole degrees on a step of 1, 2 or 5 times a power of ten, so that the grid
+// has at most kMaxGridLines lines.
 std::pair<double, double> gridRange(const std::vector<ChartPoint>& points, double& step) {
     double lo = 0, hi = 0;
     if (!points.empty()) {
-        lo = std::floor(points.front().lo);
-        hi = std::ceil(points.front().hi);
+        lo = std::floor(drawable(points.front().lo));
+        hi = std::ceil(drawable(points.front().hi));
         for (const ChartPoint& p : points) {
-            lo = std::min(lo, std::floor(p.lo));
-            hi = std::max(hi, std::ceil(p.hi));
+            lo = std::min(lo, std::floor(drawable(p.lo)));
+            hi = std::max(hi, std::ceil(drawable(p.hi)));
         }
     }
     if (hi - lo < 2) {
         lo -= 1;
         hi += 1;
     }
-    for (double candidate : {1.0, 2.0, 5.0, 10.0, 20.0, 50.0}) {
-        step = candidate;
-        if ((hi - lo) / step <= 6) break;
+    for (double decade = 1;; decade *= 10) {
+        for (double factor : {1.0, 2.0, 5.0}) {
+            step = factor * decade;
+            const double first = std::floor(lo / step) * step, last = std::ceil(hi / step) * step;
+            if ((last - first) / step + 1 <= kMaxGridLines) return {first, last};
+        }
     }
-    return {std::floor(lo / step) * step, std::ceil(hi / step) * step};
 }
 
 void appendNumber(std::string& out, double value) {

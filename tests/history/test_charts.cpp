@@ -74,6 +74,36 @@ TEST_F(ChartTest, AGapSplitsTheLineAndALonePointIsADot) {
     EXPECT_EQ(count(svg, "class=\"zero\""), 1);
 }
 
+// A glitched report once stored (00 00 00 00 80 decodes to 2,147,483,373 °C)
+// must neither blow up the grid nor squash a year of readings into a line.
+TEST_F(ChartTest, AnyStoredValueGivesASmallChartWithinItsBox) {
+    const auto [from, to] = spanWindow(ChartSpan::year, now);
+    const ChartSpec spec{ChartSpan::year, "Год", planSeries(from, to)};
+    const std::int64_t b = spec.plan.bucket, t = spec.plan.from;
+    const struct {
+        double lo, hi;
+        const char* top;  // the highest grid label
+    } cases[] = {{-5, 2147483373.0, ">150°<"},
+                 {-2147483648.0, 20, ">20°<"},
+                 {-1e300, 1e300, ">150°<"},
+                 {1000, 1000, ">150°<"},
+                 {12, 13, ">15°<"}};
+    for (const auto& c : cases) {
+        const std::vector<ChartPoint> points = {{t, -4, 3, 0}, {t + b, c.lo, c.hi, c.hi}, {t + 2 * b, -3, 4, 1}};
+        const std::string svg = svgChart(spec, points);
+        EXPECT_LE(count(svg, "class=\"grid\"") + count(svg, "class=\"zero\""), kMaxGridLines) << c.hi;
+        EXPECT_LT(svg.size(), 4000u) << c.hi;
+        EXPECT_NE(svg.find(c.top), std::string::npos) << c.hi;
+        // Every drawn y stays inside the 200-high box.
+        const std::regex number("[ML][0-9.]+,(-?[0-9.]+)");
+        for (std::sregex_iterator it(svg.begin(), svg.end(), number), end; it != end; ++it) {
+            const double y = std::stod((*it)[1]);
+            EXPECT_GE(y, 0) << c.hi;
+            EXPECT_LE(y, 200) << c.hi;
+        }
+    }
+}
+
 TEST_F(ChartTest, NoPointsGiveAnEmptyChartThatSaysSo) {
     const auto [from, to] = spanWindow(ChartSpan::year, now);
     const std::string svg = svgChart({ChartSpan::year, "Год", planSeries(from, to)}, {});
