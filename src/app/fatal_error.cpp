@@ -10,6 +10,7 @@
 
 #include "core/cp1251.h"
 #include "core/errors.h"
+#include "core/journal.h"
 #include "shell/desktop_shell.h"
 
 namespace nembra {
@@ -57,10 +58,23 @@ std::string applicationErrorText(const ErrorDescription& error, std::string_view
     return text;
 }
 
+std::string settingKeyLine(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ConvertError& e) {
+        if (!e.settingKey().empty())
+            return "settings.ini: the value of " + cp1251ToUtf8(e.settingKey()) +
+                   " is wrong: " + cp1251ToUtf8(e.what());
+    } catch (...) {
+    }
+    return {};
+}
+
 int fatalError(std::exception_ptr error, DesktopShell* desktop) {
     const std::string text = applicationErrorText(describeError(error), moduleName());
     std::fputs(cp1251ToUtf8(text).c_str(), stderr);
     std::fflush(stderr);
+    if (const std::string line = settingKeyLine(error); !line.empty()) journalLine(line);
     if (desktop) desktop->showErrorBox("Application Error", text);
     return 1;
 }

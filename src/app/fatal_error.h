@@ -23,7 +23,11 @@ ErrorDescription describeError(std::exception_ptr error);
 std::string applicationErrorText(const ErrorDescription& error, std::string_view moduleName,
                                  const void* address = nullptr);
 
-// Writes the text to standard error, shows it in a message box when there is
+// The line that names the settings.ini key an error is about, beside the
+// "Application Error" text; empty when the error names no key. UTF-8.
+std::string settingKeyLine(std::exception_ptr error);
+
+// Writes the text to standard error, then the key's line when there is one, shows it in a message box when there is
 // a desktop, and returns the exit code 1.
 int fatalError(std::exception_ptr error, DesktopShell* desktop);
 

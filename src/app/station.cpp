@@ -13,6 +13,7 @@
 #include "core/setting_keys.h"
 #include "core/settings_file.h"
 #include "history/history_settings.h"
+#include "http/listen_address.h"
 #include "publish/publisher.h"
 #include "publish/targets/targets_table.h"
 #include "shell/desktop_shell.h"
@@ -100,13 +101,19 @@ std::vector<PublishRounds> Station::publishRounds() const {
 }
 
 // One line with the addresses of both pages, then one for the history port,
-// for the journal.
+// for the journal: at the bound address, or at the host's name when the
+// ports listen on every address (a name may resolve to an address they do
+// not listen on, as Debian's 127.0.1.1).
 void Station::tellPages() {
-    char host[256] = "localhost";
-    ::gethostname(host, sizeof host - 1);
+    std::string host = bindAddress(state_.settings().value(keys::webBind.name)).value_or("");
+    if (host.empty()) {
+        char name[256] = "localhost";
+        ::gethostname(name, sizeof name - 1);
+        host = name;
+    }
     const PageHost& pages = appObject_->pages();
     auto url = [&](std::string_view page) {
-        return "http://" + std::string(host) + ":" + std::to_string(pages.port(page).value_or(0)) + "/";
+        return "http://" + host + ":" + std::to_string(pages.port(page).value_or(0)) + "/";
     };
     journalLine("thermometer page " + url(kThermometerPage) + ", camera page " + url(kCameraPage));
     if (pages.port(kHistoryPage)) journalLine("history page " + url(kHistoryPage));

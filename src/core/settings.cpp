@@ -128,10 +128,10 @@ std::uint16_t portFromSetting(std::string_view text, std::uint16_t defaultPort) 
 
 namespace {
 
-std::int32_t channelDigit(std::string_view text, std::size_t k) {
+std::int32_t channelDigit(std::string_view text, std::size_t k, std::string_view key) {
     if (k < text.size() && text[k] >= '0' && text[k] <= '9') return text[k] - '0';
     std::string shown = k < text.size() ? std::string(1, text[k]) : std::string();
-    throw ConvertError("'" + shown + "' is not a valid integer value");
+    throw ConvertError("'" + shown + "' is not a valid integer value", std::string(key));
 }
 
 }  // namespace
@@ -139,8 +139,8 @@ std::int32_t channelDigit(std::string_view text, std::size_t k) {
 ChannelStrings parseChannelStrings(std::string_view checkS, std::string_view checkU) {
     ChannelStrings result;
     for (std::size_t k = 0; k < 8; ++k) {
-        result.states[k] = channelDigit(checkS, k);
-        result.holds[k] = channelDigit(checkU, k);
+        result.states[k] = channelDigit(checkS, k, keys::checkS.name);
+        result.holds[k] = channelDigit(checkU, k, keys::checkU.name);
     }
     return result;
 }

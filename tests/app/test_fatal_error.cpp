@@ -20,3 +20,10 @@ TEST(ApplicationError, StandardExceptionsKeepTheirClassName) {
     EXPECT_EQ(error.className, "std::out_of_range");
     EXPECT_EQ(error.message, "index");
 }
+
+TEST(ApplicationError, ASettingsValueIsNamedInALineOfItsOwn) {
+    EXPECT_EQ(settingKeyLine(std::make_exception_ptr(ConvertError("'' is not a valid integer value", "checkS"))),
+              "settings.ini: the value of checkS is wrong: '' is not a valid integer value");
+    EXPECT_EQ(settingKeyLine(std::make_exception_ptr(ConvertError("'a' is not a valid integer value"))), "");
+    EXPECT_EQ(settingKeyLine(std::make_exception_ptr(std::runtime_error("other"))), "");
+}

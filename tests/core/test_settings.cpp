@@ -120,19 +120,20 @@ TEST(ChannelStrings, LoadsDigitsAndIgnoresTheNinth) {
     EXPECT_EQ(channelString(c.states), "10000002");
 }
 
-TEST(ChannelStrings, BadCharacterNamesItselfInTheMessage) {
+TEST(ChannelStrings, BadCharacterNamesItselfInTheMessageAndTheKeyApart) {
     struct Case {
         const char* s;
         const char* u;
         const char* message;
+        const char* key;
     };
     const Case cases[] = {
-        {"0000a000", "00000000", "'a' is not a valid integer value"},
-        {"0000000", "00000000", "'' is not a valid integer value"},
-        {"", "", "'' is not a valid integer value"},
+        {"0000a000", "00000000", "'a' is not a valid integer value", "checkS"},
+        {"0000000", "00000000", "'' is not a valid integer value", "checkS"},
+        {"", "", "'' is not a valid integer value", "checkS"},
         // state k is read before hold k, hold k before state k+1
-        {"000a0000", "0b000000", "'b' is not a valid integer value"},
-        {"00000000", "0000000-", "'-' is not a valid integer value"},
+        {"000a0000", "0b000000", "'b' is not a valid integer value", "checkU"},
+        {"00000000", "0000000-", "'-' is not a valid integer value", "checkU"},
     };
     for (const auto& c : cases) {
         try {
@@ -140,6 +141,7 @@ TEST(ChannelStrings, BadCharacterNamesItselfInTheMessage) {
             ADD_FAILURE() << "no error for " << c.s << " / " << c.u;
         } catch (const ConvertError& e) {
             EXPECT_STREQ(e.what(), c.message);
+            EXPECT_EQ(e.settingKey(), c.key);
         }
     }
 }

@@ -43,12 +43,17 @@ class StartupTest(unittest.TestCase):
             self.assertIsNone(station.proc.poll(), station.proc.stderr)
             self.assertEqual(station.stop(), 0)
 
-    def test_bad_channel_string_is_an_application_error(self):
-        with Station(default_entries(free_port(), free_port(), checkS="0000a000")) as station:
-            self.assertEqual(station.start().wait(), 1)
-            text = station.stderr.decode()
-            self.assertIn("Exception ConvertError in module nembra", text)
-            self.assertIn("'a' is not a valid integer value.", text)
+    def test_bad_channel_string_is_an_application_error_that_names_the_key(self):
+        bad = default_entries(free_port(), free_port(), checkS="0000a000")
+        missing = [line for line in default_entries(free_port(), free_port()) if not line.startswith("checkU=")]
+        for entries, shown, key in ((bad, "a", "checkS"), (missing, "", "checkU")):
+            with self.subTest(key=key), Station(entries) as station:
+                self.assertEqual(station.start().wait(), 1)
+                text = station.stderr.decode()
+                self.assertIn("Exception ConvertError in module nembra", text)
+                self.assertIn(f"'{shown}' is not a valid integer value.", text)
+                self.assertIn(f"nembra: settings.ini: the value of {key} is wrong: "
+                              f"'{shown}' is not a valid integer value\n", text)
 
 
 def mapped_objects(pid):
@@ -70,6 +75,12 @@ class CommandLineAndJournal(unittest.TestCase):
             first = station.stderr.decode().splitlines()[0]
             self.assertRegex(first, rf"^nembra: thermometer page http://[^/]+:{thermo}/, "
                                     rf"camera page http://[^/]+:{camera}/$")
+        with Station(default_entries(thermo, camera) + ["WEB-Server Bind= 127.0.0.1"]) as station:
+            station.start().wait_port(camera)
+            self.assertEqual(station.stop(), 0)
+            first = station.stderr.decode().splitlines()[0]
+            self.assertEqual(first, f"nembra: thermometer page http://127.0.0.1:{thermo}/, "
+                                    f"camera page http://127.0.0.1:{camera}/")
         with Station() as station:
             version = subprocess.run([station.exe, "--version"], capture_output=True, timeout=10)
             self.assertEqual((version.returncode, version.stdout.decode()[:7]), (0, "nembra "))
