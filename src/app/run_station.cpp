@@ -65,7 +65,10 @@ int runInApplication(QCoreApplication& app, const AppPaths& paths, DesktopShell&
         if (!station.stopRequested()) notifyServiceManager("READY=1");
         return app.exec();
     } catch (const ConstructionFailed& e) {
+        // At a desktop login nobody reads standard error: the box is what
+        // the user sees. Without a display it shows nothing.
         journalLine("not started: " + cp1251ToUtf8(e.what()));
+        desktop.showErrorBox("nembra", std::string("not started: ") + e.what());
         return 0;
     } catch (...) {
         return fatalError(std::current_exception(), &desktop);

@@ -46,7 +46,8 @@ struct StationOptions {
 };
 
 // The application object could not be built (a web port taken, say). The
-// station ends with exit code 0 and this one-line reason.
+// station ends with exit code 0 and this one-line reason, shown in a box too
+// when there is a desktop.
 class ConstructionFailed : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

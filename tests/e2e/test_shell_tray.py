@@ -209,6 +209,26 @@ class TrayTest(unittest.TestCase):
         return None
 
 
+class NotStartedTest(unittest.TestCase):
+    """At a desktop login nobody reads standard error: a port that cannot be
+    opened is shown in a box, and still told on standard error."""
+
+    def test_a_port_in_use_is_shown_in_a_box(self):
+        with socket.socket() as taken:
+            taken.bind(("0.0.0.0", 0))
+            taken.listen()
+            entries = default_entries(taken.getsockname()[1], free_port())
+            with XDesktop() as desktop, Station(entries, env=desktop.env) as station:
+                station.start()
+                box = wait_for("the error box", lambda: TrayTest.new_viewable(desktop, set()))
+                self.assertIsNone(station.proc.poll(), "the box waits for the user")
+                self.assertGreater(box["width"], 100)
+                desktop.key("Return")
+                self.assertEqual(station.wait(timeout=30), 0)
+                self.assertIn(f"nembra: not started: cannot listen on port {taken.getsockname()[1]}: ",
+                              station.stderr.decode())
+
+
 class StaleDisplayTest(unittest.TestCase):
     """A display named in the environment that nothing answers on, as after a
     session has ended: the station runs headless."""
