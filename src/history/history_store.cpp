@@ -1,6 +1,8 @@
 #include "history/history_store.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <ctime>
@@ -38,15 +40,29 @@ constexpr const char* kCapture13 =
 constexpr const char* kCapture21 =
     "INSERT INTO days(day,t21,f13) VALUES(?,?,?) ON CONFLICT(day) DO UPDATE SET t21=excluded.t21, f13=excluded.f13";
 
+// Anything at the name but a regular file (a FIFO, a folder, a device) is
+// refused before it is opened: opening a FIFO for reading waits for a writer
+// that never comes. A symbolic link to a regular file is fine.
+void refuseAllButARegularFile(const std::filesystem::path& file) {
+    struct stat status {};
+    if (::stat(file.c_str(), &status) != 0 || S_ISREG(status.st_mode)) return;
+    throw FileError(file.string() + ": not a regular file");
+}
+
 // An empty or missing file becomes a new database. The header is read here,
 // before SQLite opens the file: closing a connection on a file that is not a
-// database would delete the log beside it.
+// database would delete the log beside it. O_NONBLOCK: whatever took the
+// place of the regular file since the check cannot hold the thread.
 bool hasDatabaseHeader(const std::filesystem::path& file) {
-    std::FILE* f = std::fopen(file.c_str(), "rb");
-    if (!f) return true;
+    refuseAllButARegularFile(file);
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return true;
+    struct stat status {};
     char header[16] = {};
-    const std::size_t n = std::fread(header, 1, sizeof header, f);
-    std::fclose(f);
+    const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    const ssize_t n = regular ? ::read(fd, header, sizeof header) : -1;
+    ::close(fd);
+    if (!regular) throw FileError(file.string() + ": not a regular file");
     return n == 0 ||
            (n == sizeof header && std::string_view(header, sizeof header) == std::string_view("SQLite format 3\0", 16));
 }
@@ -72,6 +88,33 @@ std::filesystem::path moveAside(const std::filesystem::path& file) {
         if (error) throw FileError("cannot move " + from.string() + " aside: " + error.message());
     }
     return aside;
+}
+
+// What the path names now: none when nothing is there.
+std::optional<FileInode> identityOf(const std::filesystem::path& file) {
+    struct stat status {};
+    if (::stat(file.c_str(), &status) != 0) return std::nullopt;
+    return FileInode{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
+// SQLite's check gives "ok", or its findings one a line, after a heading
+// ("*** in database main ***") that says nothing of what is wrong.
+std::string firstFinding(Database& db) {
+    Statement check(db.handle(), "PRAGMA quick_check");
+    std::string first;
+    while (check.step()) {
+        std::string line = check.text(0);
+        if (line.starts_with("*** ")) continue;
+        if (first.empty()) first = std::move(line);
+    }
+    return first.empty() ? std::string("no finding given") : first;
+}
+
+// The log and index of a deleted file, left at its name, would be read into
+// the new file started there.
+void forgetTheLog(const std::filesystem::path& file) {
+    std::error_code ignored;
+    for (const char* part : {"-wal", "-shm"}) std::filesystem::remove(withSuffix(file, part), ignored);
 }
 
 std::int64_t fileSize(const std::filesystem::path& file) {
@@ -115,18 +158,29 @@ struct HistoryWriter::Connection {
     Statement openNights{db.handle(), "SELECT day FROM days WHERE night_over=0 AND day<?"};
     Statement nightLo{db.handle(), "SELECT min(lo) FROM minutes WHERE t>=? AND t<?"};
     Statement closeNight{db.handle(), "UPDATE days SET night_lo=?, night_over=1 WHERE day=?"};
+    Statement newestUpTo{db.handle(), "SELECT t FROM minutes WHERE t<=? ORDER BY t DESC LIMIT 1"};
+    Statement pruned{db.handle(), "SELECT count(*), min(t), max(t) FROM minutes WHERE t<?"};
     Statement pruneMinutes{db.handle(), "DELETE FROM minutes WHERE t<?"};
     Statement pruneHours{db.handle(), "DELETE FROM hours WHERE t<?"};
     Statement pruneDays{db.handle(), "DELETE FROM days WHERE day<?"};
 };
 
 HistoryWriter::HistoryWriter(const std::filesystem::path& file, Warning warn) : file_(file), warn_(std::move(warn)) {
+    openAtPath();
+}
+
+void HistoryWriter::openAtPath() {
     try {
-        connection_ = std::make_unique<Connection>(file_);
+        connect();
     } catch (const SqliteFailure& failure) {
         if (!failure.damagedFile()) throw;
         startAnew(failure.what());
     }
+}
+
+void HistoryWriter::connect() {
+    connection_ = std::make_unique<Connection>(file_);
+    opened_ = identityOf(file_);
 }
 
 void HistoryWriter::startAnew(const std::string& why) {
@@ -135,19 +189,36 @@ void HistoryWriter::startAnew(const std::string& why) {
     // SQLite's check lists one problem a line: the first says enough.
     warn_(file_.string() + " is damaged (" + why.substr(0, why.find('\n')) + "); kept as " + aside.filename().string() +
           ", a new one is started");
-    connection_ = std::make_unique<Connection>(file_);
+    connect();
 }
 
 HistoryWriter::Connection& HistoryWriter::connection() {
     // None after a damaged file that could not be replaced: try again.
-    if (!connection_) connection_ = std::make_unique<Connection>(file_);
+    if (!connection_) connect();
     return *connection_;
+}
+
+// One stat a batch. The connection's file, deleted, would take every
+// reading until the restart and show none; replaced (a backup put back),
+// it is no longer the file the page reads.
+void HistoryWriter::followThePath() {
+    if (!connection_) return;
+    const auto now = identityOf(file_);
+    if (now == opened_) return;
+    // The log beside the path is the old connection's: emptied into its
+    // file first, it cannot be read into the file now at the path.
+    sqlite3_exec(connection_->db.handle(), "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    connection_.reset();
+    if (!now) forgetTheLog(file_);
+    warn_(file_.string() + (now ? " was replaced while running; the readings go on into the file now there"
+                                : " was deleted while running; a new one is started"));
+    openAtPath();
 }
 
 void HistoryWriter::checkFile() {
     std::string check;
     try {
-        check = connection().db.text("PRAGMA quick_check");
+        check = firstFinding(connection().db);
     } catch (const SqliteFailure& failure) {
         if (!failure.damagedFile()) throw;
         check = failure.what();
@@ -158,14 +229,20 @@ void HistoryWriter::checkFile() {
 HistoryWriter::~HistoryWriter() = default;
 
 void HistoryWriter::write(const WriteBatch& batch) {
+    followThePath();
     Database& db = connection().db;
     db.exec("BEGIN IMMEDIATE");
+    std::optional<PrunedRows> pruned;
     try {
+        // Before the batch's own minutes, which a clock that is ahead dates ahead too.
+        const auto cutoff =
+            batch.pruneDays ? pruneCutoff(batch.now, newestUpTo(batch.now), *batch.pruneDays) : std::nullopt;
         for (const MinuteRow& row : batch.minutes) writeMinute(row);
         for (const Capture& capture : batch.captures) writeCapture(capture);
         if (batch.closeNights) closeNights(batch.now);
-        if (batch.pruneBefore) prune(*batch.pruneBefore);
+        if (cutoff) pruned = prune(*cutoff);
         db.exec("COMMIT");
+        if (pruned) warn_(prunedLine(pruned->rows, pruned->first, pruned->last));
     } catch (const SqliteFailure& failure) {
         sqlite3_exec(db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
         // The batch comes again, into the new file.
@@ -209,11 +286,25 @@ void HistoryWriter::closeNights(std::int64_t now) {
     }
 }
 
-void HistoryWriter::prune(std::int64_t before) {
+std::optional<std::int64_t> HistoryWriter::newestUpTo(std::int64_t now) {
+    Statement& q = connection_->newestUpTo;
+    q.reset().bind(now);
+    const auto newest = q.step() ? std::optional(q.integer(0)) : std::nullopt;
+    q.reset();
+    return newest;
+}
+
+std::optional<HistoryWriter::PrunedRows> HistoryWriter::prune(std::int64_t before) {
     Connection& c = *connection_;
+    c.pruned.reset().bind(before);
+    std::optional<PrunedRows> pruned;
+    if (c.pruned.step() && c.pruned.integer(0) > 0)
+        pruned = PrunedRows{c.pruned.integer(0), c.pruned.integer(1), c.pruned.integer(2)};
+    c.pruned.reset();
     c.pruneMinutes.reset().bind(before).run();
     c.pruneHours.reset().bind(before - before % 3600).run();
     c.pruneDays.reset().bind(dateKey(localDateAt(before))).run();
+    return pruned;
 }
 
 namespace {

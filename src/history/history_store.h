@@ -22,6 +22,14 @@
 
 namespace nembra {
 
+// The file a name stands for: its device and inode, whatever its contents.
+struct FileInode {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+
+    bool operator==(const FileInode&) const = default;
+};
+
 class HistoryWriter {
 public:
     using Warning = std::function<void(const std::string& line)>;
@@ -29,7 +37,8 @@ public:
     // Opens `file`, creating it with its tables when missing. A damaged file
     // is moved aside as "<file>.damaged-<UTC time>", with its log, never
     // deleted; `warn` gets one line and a new file is started. Throws
-    // FileError when the file cannot be opened, created or moved.
+    // FileError when the file cannot be opened, created or moved, and at
+    // once when something other than a regular file has its name.
     HistoryWriter(const std::filesystem::path& file, Warning warn);
     ~HistoryWriter();
 
@@ -39,21 +48,32 @@ public:
     void checkFile();
 
     // The whole batch in one transaction, or nothing of it. A write that
-    // finds the file damaged moves it aside before it throws. Throws FileError.
+    // finds the file damaged moves it aside before it throws. A file deleted
+    // meanwhile is started anew, a replaced one written from then on; `warn`
+    // gets one line. A prune that deletes rows is told in one line too.
+    // Throws FileError.
     void write(const WriteBatch& batch);
 
 private:
     struct Connection;
+    struct PrunedRows {
+        std::int64_t rows, first, last;
+    };
     Connection& connection();
+    void openAtPath();
+    void connect();
     void startAnew(const std::string& why);
+    void followThePath();
     void writeMinute(const MinuteRow& row);
     void writeCapture(const Capture& capture);
     void closeNights(std::int64_t now);
-    void prune(std::int64_t before);
+    std::optional<std::int64_t> newestUpTo(std::int64_t now);
+    std::optional<PrunedRows> prune(std::int64_t before);
 
     std::filesystem::path file_;
     Warning warn_;
     std::unique_ptr<Connection> connection_;
+    std::optional<FileInode> opened_;  // what file_ named when the connection was opened
 };
 
 class HistoryReader final : public HistorySource {

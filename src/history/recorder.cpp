@@ -30,10 +30,10 @@ Recorder::~Recorder() {
     thread_.join();
 }
 
-void Recorder::addReading(std::int32_t celsius) {
+bool Recorder::addReading(std::int32_t celsius) {
     const std::int64_t now = clock_.utcSeconds();
     std::lock_guard guard(mutex_);
-    recording_.addReading(now, celsius);
+    return recording_.addReading(now, celsius);
 }
 
 void Recorder::addCapture(const Capture& capture) {
@@ -67,7 +67,18 @@ void Recorder::run() {
     }
     const WriteBatch last = recording_.last(clock_.utcSeconds());
     lock.unlock();
-    if (!last.empty()) attempt([&] { write_(last); });
+    if (!last.empty()) writeLast(last);
+}
+
+// Nothing comes after this write: its readings are not tried again.
+void Recorder::writeLast(const WriteBatch& last) {
+    try {
+        write_(last);
+    } catch (const std::exception& e) {
+        const std::size_t lost = last.minutes.size();
+        warn_(std::string(e.what()) + "; at the shutdown, " + std::to_string(lost) +
+              (lost == 1 ? " minute" : " minutes") + " of readings are lost");
+    }
 }
 
 bool Recorder::attempt(const Task& task) {

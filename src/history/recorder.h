@@ -30,12 +30,14 @@ public:
     // `warn` hears of the first failure only; the batches go on being tried,
     // one a minute.
     Recorder(const Clock& clock, int retentionDays, Write write, Warning warn, Task first = {});
-    // Writes what is left, the current minute too, and ends the thread.
+    // Writes what is left, the current minute too, and ends the thread; when
+    // that write fails, `warn` hears how many minutes are lost.
     ~Recorder();
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
 
-    void addReading(std::int32_t celsius);
+    // False, and nothing recorded, for a reading outside the physical range.
+    bool addReading(std::int32_t celsius);
     void addCapture(const Capture& capture);
 
     // From the tick: wakes the thread once the clock is in another minute.
@@ -44,6 +46,7 @@ public:
 private:
     void run();
     bool attempt(const Task& task);
+    void writeLast(const WriteBatch& last);
 
     const Clock& clock_;
     Write write_;

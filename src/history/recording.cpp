@@ -3,7 +3,29 @@
 #include <algorithm>
 #include <utility>
 
+#include "history/calendar.h"
+
 namespace nembra {
+
+std::string unrecordedReadingLine(std::int32_t celsius) {
+    return "a reading of " + std::to_string(celsius) + " °C is outside " + std::to_string(kLowestRecordedCelsius) +
+           " to " + std::to_string(kHighestRecordedCelsius) + " °C and is not recorded";
+}
+
+std::optional<std::int64_t> pruneCutoff(std::int64_t now, std::optional<std::int64_t> newestStored, int keepDays) {
+    if (!newestStored || *newestStored > now || now - *newestStored > kPruneMaxClockAdvanceSeconds) return std::nullopt;
+    return *newestStored - std::int64_t(keepDays) * 86400;
+}
+
+std::string prunedLine(std::int64_t rows, std::int64_t first, std::int64_t last) {
+    return "pruned " + std::to_string(rows) + " minute rows, from " + isoLocalTime(first) + " to " + isoLocalTime(last);
+}
+
+bool Recording::addReading(std::int64_t utcSeconds, std::int32_t celsius) {
+    if (!recordable(celsius)) return false;
+    minutes_.add(utcSeconds, celsius);
+    return true;
+}
 
 void Recording::addCapture(const Capture& capture) {
     auto same = std::find_if(captures_.begin(), captures_.end(),
@@ -36,7 +58,7 @@ WriteBatch Recording::collect(std::int64_t now, std::vector<MinuteRow> minutes) 
     }
     if (prunedDay_ != localDateAt(now)) {
         prunedDay_ = localDateAt(now);
-        batch.pruneBefore = now - std::int64_t(retentionDays_) * 86400;
+        batch.pruneDays = retentionDays_;
     }
     return batch;
 }
@@ -50,7 +72,7 @@ void Recording::failed(WriteBatch batch) {
                          [&](const Capture& c) { return c.day == capture.day && c.hour == capture.hour; }))
             captures_.push_back(capture);
     if (batch.closeNights) nightsHour_.reset();
-    if (batch.pruneBefore) prunedDay_.reset();
+    if (batch.pruneDays) prunedDay_.reset();
 }
 
 }  // namespace nembra

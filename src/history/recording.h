@@ -2,12 +2,15 @@
 // the minute is over, with the captures made meanwhile; the nights that
 // have ended are looked at once an hour and old rows pruned once a day, in
 // the same batch. A batch that could not be written comes back in the next.
-// Plain logic on given times; the recorder's thread drives it under a lock.
+// Only readings in a physical range are kept, and a prune never trusts a
+// clock that jumped. Plain logic on given times; the recorder's thread
+// drives it under a lock.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "history/days.h"
@@ -18,12 +21,43 @@ namespace nembra {
 struct WriteBatch {
     std::vector<MinuteRow> minutes{};
     std::vector<Capture> captures{};
-    bool closeNights = false;                   // record the minimum of every night over by `now`
-    std::optional<std::int64_t> pruneBefore{};  // drop every row older than this, UTC seconds
+    bool closeNights = false;        // record the minimum of every night over by `now`
+    std::optional<int> pruneDays{};  // prune: keep this many days, see pruneCutoff()
     std::int64_t now = 0;
 
-    bool empty() const { return minutes.empty() && captures.empty() && !closeNights && !pruneBefore; }
+    bool empty() const { return minutes.empty() && captures.empty() && !closeNights && !pruneDays; }
 };
+
+// The readings the history keeps, °C: a glitched report can decode to two
+// billion degrees, and one such row would flatten a year of charts.
+inline constexpr std::int32_t kLowestRecordedCelsius = -100;
+inline constexpr std::int32_t kHighestRecordedCelsius = 150;
+
+inline bool recordable(std::int32_t celsius) {
+    return celsius >= kLowestRecordedCelsius && celsius <= kHighestRecordedCelsius;
+}
+
+// The journal's words for a reading that is not recorded.
+std::string unrecordedReadingLine(std::int32_t celsius);
+
+// How far the clock may be past the newest stored minute for a prune to go
+// ahead. A clock that jumped forward (a bad time server, a wrong RTC for a
+// minute) is further ahead than that, and so is a station that was off for
+// longer: its prune waits for the next day, when the minutes recorded since
+// the start are the newest.
+inline constexpr std::int64_t kPruneMaxClockAdvanceSeconds = 2 * 86400;
+
+// The prune's cut-off at `now`: rows older than it go. `newestStored` is the
+// newest minute stored at or before `now`, before the batch is written (a
+// minute recorded while the clock was ahead counts for nothing). No prune
+// when there is none, or when `now` is too far past it. The cut-off is
+// `keepDays` before the newest stored minute, never later, so the newest
+// rows always stay, whatever the clock says.
+std::optional<std::int64_t> pruneCutoff(std::int64_t now, std::optional<std::int64_t> newestStored, int keepDays);
+
+// The journal's words for a prune that deleted `rows` minute rows, the
+// oldest at `first`, the newest at `last`.
+std::string prunedLine(std::int64_t rows, std::int64_t first, std::int64_t last);
 
 class Recording {
 public:
@@ -32,7 +66,8 @@ public:
 
     explicit Recording(int retentionDays) : retentionDays_(retentionDays) {}
 
-    void addReading(std::int64_t utcSeconds, std::int32_t celsius) { minutes_.add(utcSeconds, celsius); }
+    // False, and nothing recorded, for a reading outside the physical range.
+    bool addReading(std::int64_t utcSeconds, std::int32_t celsius);
     void addCapture(const Capture& capture);
 
     // The batch to write at `now`: nothing while the minute that the last

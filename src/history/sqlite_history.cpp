@@ -12,12 +12,17 @@ namespace {
 
 void sayOnStandardError(const std::string& line) { journalLine("history: " + line); }
 
+std::string heldBackReadings(std::size_t heldBack) {
+    return " (and " + std::to_string(heldBack) + " more since the last such line)";
+}
+
 }  // namespace
 
 SqliteHistory::SqliteHistory(const StationState& state)
     : state_(state),
       writer_(std::make_unique<HistoryWriter>(state.paths.folder / kHistoryFile, sayOnStandardError)),
       reader_(state.paths.folder / kHistoryFile),
+      unrecorded_(state.clock, heldBackReadings),
       recorder_(std::make_unique<Recorder>(
           state.clock, historyConfig(state.settings()).days, [this](const WriteBatch& batch) { writer_->write(batch); },
           sayOnStandardError, [this] { writer_->checkFile(); })) {}
@@ -25,7 +30,9 @@ SqliteHistory::SqliteHistory(const StationState& state)
 SqliteHistory::~SqliteHistory() { recorder_.reset(); }
 
 void SqliteHistory::onReading(std::int32_t celsius) {
-    recorder_->addReading(celsius);
+    if (!recorder_->addReading(celsius))
+        if (const auto line = unrecorded_.pass(unrecordedReadingLine(celsius))) sayOnStandardError(*line);
+    // The page's header shows the reading as the station has it, like the thermometer page.
     std::lock_guard guard(liveLock_);
     live_.readings.curTemp = celsius;
 }

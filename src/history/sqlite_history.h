@@ -5,6 +5,8 @@
 #include <memory>
 #include <mutex>
 
+#include "core/journal.h"
+
 #include "history/days.h"
 #include "history/history_service.h"
 #include "history/history_store.h"
@@ -30,6 +32,7 @@ private:
     std::unique_ptr<HistoryWriter> writer_;  // the recorder's thread only, once it runs
     HistoryReader reader_;                   // the history port's thread only
     CaptureTracker captures_;                // the tick's thread only
+    LineLimiter unrecorded_;                 // a stuck glitch gives a line a minute
     std::mutex liveLock_;                    // guards live_
     LiveState live_;
     std::unique_ptr<Recorder> recorder_;  // last: stops first

@@ -293,7 +293,12 @@ class Faults(unittest.TestCase):
             os.mkdir(os.path.join(folder, "history.db"))
             return True
 
-        for name, make_fault in (("a folder in its place", folder_in_its_place), ("a read-only folder", self.read_only)):
+        def fifo_in_its_place(folder):
+            os.mkfifo(os.path.join(folder, "history.db"))  # opened for reading, it waits for a writer
+            return True
+
+        for name, make_fault in (("a folder in its place", folder_in_its_place), ("a FIFO in its place", fifo_in_its_place),
+                                 ("a read-only folder", self.read_only)):
             with self.subTest(name), HistoryStation(self.clock, ports()) as station:
                 if not make_fault(station.folder):
                     self.skipTest("no bind mount here")
@@ -306,7 +311,7 @@ class Faults(unittest.TestCase):
                 # The port is the station's: /metrics answers, the history's paths do not.
                 self.assertTrue(get(station.history, "/")[0].startswith("HTTP/1.0 404 Not Found"))
                 self.assertTrue(get(station.history, "/metrics")[0].startswith("HTTP/1.0 200 OK"))
-                self.assertEqual(station.stop(), 0)
+                self.assertEqual(station.stop(timeout=3), 0)
                 self.assertFalse(os.path.isfile(os.path.join(station.folder, "history.db")))
                 subprocess.run(["umount", station.folder], capture_output=True)  # before the folder goes
 

@@ -1,13 +1,23 @@
 // history.db on disk: what the writer stores is what the reader and the
-// charts give back, day rows and nights follow the local calendar, damaged
-// and unwritable files are faults the history survives.
+// charts give back, day rows and nights follow the local calendar, a clock
+// that jumps prunes nothing, and damaged, unwritable, deleted, replaced and
+// other than regular files are faults the history survives.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <future>
+#include <thread>
 
 #include "core/errors.h"
 #include "history/history_store.h"
+#include "history/recorder.h"
 #include "history/utc_clock.h"
 #include "support/file_size_limit.h"
 #include "support/temp_folder.h"
@@ -82,9 +92,67 @@ TEST_F(HistoryStoreTest, WritingAMinuteAgainMergesItAndPruningDropsOldRows) {
     HistoryReader reader(file());
     EXPECT_EQ(reader.minutes(t, t + 60), (std::vector<MinuteRow>{{t, -2, 4, 3, 5}}));
     // A day goes once none of its minutes is kept.
-    writer.write({.minutes = {{t + 86400, 0, 0, 0, 1}}, .pruneBefore = t + 86400, .now = t + 86400});
-    EXPECT_EQ(reader.minutes(0, t + 2 * 86400).size(), 1u);
+    const std::int64_t next = t + 2 * 86400;
+    writer.write({.minutes = {{next, 0, 0, 0, 1}}, .now = next + 60});
+    writer.write({.pruneDays = 1, .now = next + 120});
+    EXPECT_EQ(reader.minutes(0, t + 3 * 86400).size(), 1u);
     EXPECT_EQ(reader.days({2024, 3, 30}, {2024, 3, 30}).size(), 0u);
+    EXPECT_EQ(warnings, (std::vector<std::string>{"pruned 1 minute rows, from 2024-03-30T20:59:00+02:00"
+                                                  " to 2024-03-30T20:59:00+02:00"}));
+}
+
+// The recording's plan writes to the file as the recorder's thread does,
+// one step of the clock after another.
+void recordAt(Recording& recording, HistoryWriter& writer, std::int64_t now, std::optional<std::int32_t> reading = {}) {
+    if (reading) recording.addReading(now, *reading);
+    if (auto batch = recording.due(now)) writer.write(*batch);
+}
+
+TEST_F(HistoryStoreTest, AClockThatJumpsForwardForAMinutePrunesNothing) {
+    constexpr std::int64_t day = 86400;
+    const std::int64_t now = utcAtLocal({2024, 3, 30}, 21);
+    const struct {
+        const char* what;
+        int keepDays;
+        std::int64_t stored;  // days of minutes before `now`
+        std::int64_t jump;
+    } cases[] = {
+        {"11 years ahead, a year kept", 3650, 365, 4018 * day},
+        {"40 days ahead, 30 days kept", 30, 29, 40 * day},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(file());
+        HistoryWriter writer = openWriter();
+        writer.write({.minutes = minutesOver(now - c.stored * day, now, [](std::int64_t t) { return int(t % 50); }),
+                      .now = now});
+        Recording recording(c.keepDays);
+        recordAt(recording, writer, now, 1);
+        recordAt(recording, writer, now + 60);
+        recordAt(recording, writer, now + c.jump, 2);    // the clock ahead for a minute
+        recordAt(recording, writer, now + 120);          // and back
+        recordAt(recording, writer, now + 121 + 86400);  // the next day's prune, on the right clock
+        HistoryReader reader(file());
+        EXPECT_EQ(reader.minutes(now - c.stored * day, now + 60).size(), std::size_t(c.stored * 1440 + 1));
+        EXPECT_EQ(reader.minutes(now + c.jump, now + c.jump + 60).size(), 1u) << "the minute ahead is kept too";
+        EXPECT_TRUE(warnings.empty()) << warnings.front();
+    }
+}
+
+TEST_F(HistoryStoreTest, AStationThatWasOffForWeeksPrunesTheDayAfterItIsBack) {
+    const std::int64_t off = utcAtLocal({2024, 3, 1}, 0), back = off + 20 * 86400;
+    HistoryWriter writer = openWriter();
+    writer.write({.minutes = minutesOver(off - 40 * 86400, off, [](std::int64_t) { return 4; }), .now = off});
+    Recording recording(30);
+    recordAt(recording, writer, back, 7);
+    recordAt(recording, writer, back + 60);
+    HistoryReader reader(file());
+    EXPECT_EQ(reader.minutes(0, back).size(), 40u * 1440) << "the clock is too far past the newest row to prune";
+    EXPECT_TRUE(warnings.empty());
+    recordAt(recording, writer, back + 86400);
+    EXPECT_EQ(reader.minutes(0, back).size(), 10u * 1440) << "30 days before the newest row are kept";
+    EXPECT_EQ(warnings, (std::vector<std::string>{"pruned 43200 minute rows, from 2024-01-21T00:00:00+02:00"
+                                                  " to 2024-02-19T23:59:00+02:00"}));
 }
 
 TEST_F(HistoryStoreTest, ChartsKeepEveryExtremeInAThousandPointsOfAYear) {
@@ -159,15 +227,122 @@ TEST_F(HistoryStoreTest, DamageBehindASoundHeaderIsFoundByTheCheckAndTheReaderFo
     EXPECT_TRUE(warnings.empty()) << "the header is sound";
     writer.checkFile();
     ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].find("***"), std::string::npos) << "SQLite's heading, not its finding: " << warnings[0];
     writer.write({.minutes = {{t, 5, 5, 5, 1}}, .now = t});
     reader.reopenIfReplaced();
     EXPECT_EQ(reader.minutes(t, t + 20 * 86400), (std::vector<MinuteRow>{{t, 5, 5, 5, 1}}));
 }
 
-TEST_F(HistoryStoreTest, AFileThatCannotBeOpenedIsAFileError) {
-    std::filesystem::create_directory(file());  // root writes into read-only folders; this it cannot open
-    EXPECT_THROW(openWriter(), FileError);
-    EXPECT_TRUE(warnings.empty());
+TEST_F(HistoryStoreTest, AnythingButARegularFileIsRefusedAtOnce) {
+    using namespace std::chrono_literals;
+    const auto fifo = [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); };
+    const auto elsewhere = folder / "elsewhere";
+    const struct {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> make;
+    } cases[] = {
+        // root writes into read-only folders; this it cannot open
+        {"a folder", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); }},
+        {"a FIFO", fifo},
+        {"a link to a FIFO",
+         [&](const std::filesystem::path& p) {
+             fifo(elsewhere);
+             std::filesystem::create_symlink(elsewhere, p);
+         }},
+        {"a device", [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/zero", p); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make(file());
+        auto opening = std::async(std::launch::async, [this] {
+            try {
+                openWriter();
+                return std::string("opened");
+            } catch (const FileError& e) {
+                return std::string(e.what());
+            }
+        });
+        if (opening.wait_for(5s) == std::future_status::timeout) {
+            // A writer lets a reader that waits on the FIFO go.
+            ::close(::open(file().c_str(), O_WRONLY | O_NONBLOCK));
+            ADD_FAILURE() << "the start waits on what is at the name";
+        }
+        EXPECT_NE(opening.get().find("history.db"), std::string::npos);
+        EXPECT_TRUE(warnings.empty());
+        std::filesystem::remove_all(file());
+        std::filesystem::remove(elsewhere);
+    }
+}
+
+TEST_F(HistoryStoreTest, ALinkToARegularFileIsAHistoryLikeAnyOther) {
+    const auto target = folder / "kept-elsewhere.db";
+    test::writeFile(target, "");
+    std::filesystem::create_symlink(target, file());
+    const std::int64_t t = utcAtLocal({2024, 3, 30}, 0);
+    {
+        HistoryWriter writer = openWriter();
+        writer.write({.minutes = {{t, 1, 1, 1, 1}}, .now = t});
+        writer.write({.minutes = {{t + 60, 2, 2, 2, 1}}, .now = t + 60});
+    }
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    EXPECT_EQ(HistoryReader(target).minutes(t, t + 120).size(), 2u);
+}
+
+// The rows of the file at the name, once it has `count` of them.
+std::vector<MinuteRow> rowsOnce(const std::filesystem::path& file, std::size_t count) {
+    using namespace std::chrono_literals;
+    std::vector<MinuteRow> rows;
+    for (int i = 0; i < 200 && rows.size() < count; ++i) {
+        std::this_thread::sleep_for(50ms);
+        try {
+            rows = HistoryReader(file).minutes(0, std::int64_t(1) << 40);
+        } catch (const FileError&) {
+            // not there yet
+        }
+    }
+    return rows;
+}
+
+TEST_F(HistoryStoreTest, AFileDeletedWhileRecordingIsStartedAnewWithTheNextBatch) {
+    const std::int64_t t = utcAtLocal({2024, 3, 30}, 21);
+    test::UtcClock clock{t + 10};
+    HistoryWriter writer = openWriter();
+    {
+        Recorder recorder(
+            clock, 3650, [&](const WriteBatch& b) { writer.write(b); },
+            [&](const std::string& line) { warnings.push_back(line); });
+        recorder.addReading(3);
+        clock.set(t + 60);
+        recorder.onTick();
+        ASSERT_EQ(rowsOnce(file(), 1).size(), 1u);
+        HistoryReader stillOpen(file());  // as the page's reader is
+        std::filesystem::remove(file());
+        recorder.addReading(-4);
+        clock.set(t + 120);
+        recorder.onTick();
+        EXPECT_EQ(rowsOnce(file(), 1), (std::vector<MinuteRow>{{t + 60, -4, -4, -4, 1}}));
+    }
+    EXPECT_EQ(warnings,
+              (std::vector<std::string>{file().string() + " was deleted while running; a new one is started"}));
+    EXPECT_EQ(HistoryReader(file()).minutes(0, t + 180).size(), 1u);
+}
+
+TEST_F(HistoryStoreTest, AFileReplacedWhileRunningGetsTheNextBatch) {
+    const std::int64_t t = utcAtLocal({2024, 3, 30}, 21);
+    HistoryWriter writer = openWriter();
+    writer.write({.minutes = {{t, 1, 1, 1, 1}}, .now = t + 60});
+    const auto backup = folder / "backup.db";
+    {
+        HistoryWriter other(backup, [](const std::string&) {});
+        other.write({.minutes = {{t - 86400, 9, 9, 9, 1}}, .now = t});
+    }
+    std::filesystem::rename(backup, file());  // a backup put back
+    writer.write({.minutes = {{t + 60, 2, 2, 2, 1}}, .now = t + 120});
+    EXPECT_EQ(warnings, (std::vector<std::string>{file().string() +
+                                                  " was replaced while running; the readings go on into the file now"
+                                                  " there"}));
+    EXPECT_EQ(HistoryReader(file()).minutes(0, t + 180),
+              (std::vector<MinuteRow>{{t - 86400, 9, 9, 9, 1}, {t + 60, 2, 2, 2, 1}}));
 }
 
 TEST_F(HistoryStoreTest, AWriteThatFailsKeepsNothingOfItsBatchAndTheNextOneWorks) {

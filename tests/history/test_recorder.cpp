@@ -1,6 +1,6 @@
 // The recorder's thread: a minute is written once it is over (the tick
 // wakes it), the rest at the end, and a failing store is told once and
-// tried again.
+// tried again, but at the end it says what is lost.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -111,6 +111,23 @@ TEST_F(RecorderTest, AFailingStoreIsToldOnceAndItsMinutesComeLater) {
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0], "disk full; the readings wait in memory and are tried again every minute");
     EXPECT_EQ(log.rows().size(), 4u);
+}
+
+TEST_F(RecorderTest, AFinalWriteThatFailsSaysHowManyMinutesAreLost) {
+    BatchLog log(1000);
+    {
+        Recorder recorder(
+            clock, 3650, [&](const WriteBatch& b) { log.write(b); },
+            [&](const std::string& line) { warnings.push_back(line); });
+        for (int i = 0; i < 100 && log.failuresLeft() == 1000; ++i) std::this_thread::sleep_for(50ms);
+        recorder.addReading(1);
+        clock.set(t0 + 60);
+        recorder.addReading(2);
+    }
+    EXPECT_EQ(warnings, (std::vector<std::string>{
+                            "disk full; the readings wait in memory and are tried again every minute",
+                            "disk full; at the shutdown, 2 minutes of readings are lost",
+                        }));
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // Minute aggregation and what the recorder writes when: one batch a minute
-// at most, the nights once an hour, pruning once a day, failed batches
-// written later.
+// at most, the nights once an hour, pruning once a day and never on a clock
+// that jumped, failed batches written later, no reading outside the
+// physical range.
 #include <gtest/gtest.h>
+
+#include <limits>
 
 #include "history/recording.h"
 #include "history/utc_clock.h"
@@ -44,7 +47,7 @@ TEST_F(RecordingTest, OneBatchAMinuteAtMostAndOnlyOnceTheMinuteIsOver) {
     ASSERT_TRUE(second);
     EXPECT_EQ(second->minutes, (std::vector<MinuteRow>{{t1, 4, 4, 4, 1}}));
     EXPECT_FALSE(second->closeNights);
-    EXPECT_FALSE(second->pruneBefore);
+    EXPECT_FALSE(second->pruneDays);
     recording.addReading(t1 + 62, 1);
     EXPECT_FALSE(recording.due(t1 + 100)) << "a second batch in the same minute";
     EXPECT_FALSE(recording.due(t1 + 180 + 5).value_or(WriteBatch{}).minutes.empty());
@@ -55,17 +58,57 @@ TEST_F(RecordingTest, NightsAreLookedAtHourlyAndRowsPrunedOncePerLocalDay) {
     Recording recording(10);
     auto start = recording.due(t0);
     ASSERT_TRUE(start);
-    EXPECT_EQ(start->pruneBefore, t0 - 10 * 86400);
+    EXPECT_EQ(start->pruneDays, 10);
     // 21:00 local: a new hour, the same day.
     auto nine = recording.due(t0 + 60);
     ASSERT_TRUE(nine);
     EXPECT_TRUE(nine->closeNights);
-    EXPECT_FALSE(nine->pruneBefore);
+    EXPECT_FALSE(nine->pruneDays);
     // 00:00 local, 2024-03-31: a new day.
     const std::int64_t midnight = t0 + 3 * 3600 + 60;
     auto next = recording.due(midnight);
     ASSERT_TRUE(next);
-    EXPECT_EQ(next->pruneBefore, midnight - 10 * 86400);
+    EXPECT_EQ(next->pruneDays, 10);
+}
+
+TEST_F(RecordingTest, APruneGoesAheadOnlyOnAClockThatAdvancedPlausiblySinceTheNewestRow) {
+    constexpr std::int64_t day = 86400;
+    const std::int64_t newest = t0;
+    struct Case {
+        const char* what;
+        std::int64_t now;
+        std::optional<std::int64_t> newestStored;
+        std::optional<std::int64_t> cutoff;
+    };
+    for (const Case& c : {
+             Case{"the minute after the newest row", newest + 60, newest, newest - 30 * day},
+             Case{"off for two days", newest + 2 * day, newest, newest - 30 * day},
+             Case{"a day and a second too far", newest + 2 * day + 1, newest, std::nullopt},
+             Case{"a 40-day jump", newest + 40 * day, newest, std::nullopt},
+             Case{"an 11-year jump", newest + 4018 * day, newest, std::nullopt},
+             Case{"nothing stored yet", newest, std::nullopt, std::nullopt},
+             Case{"a newest row after the clock", newest - 60, newest, std::nullopt},
+         }) {
+        EXPECT_EQ(pruneCutoff(c.now, c.newestStored, 30), c.cutoff) << c.what;
+    }
+    EXPECT_EQ(prunedLine(1440, t0, t0 + 1439 * 60),
+              "pruned 1440 minute rows, from 2024-03-30T20:59:00+02:00 to 2024-03-31T21:58:00+03:00");
+}
+
+TEST_F(RecordingTest, OnlyReadingsInThePhysicalRangeAreRecorded) {
+    Recording recording(3650);
+    const struct {
+        std::int32_t celsius;
+        bool recorded;
+    } readings[] = {
+        {-100, true}, {150, true},         {-101, false},
+        {151, false}, {2147483373, false}, {std::numeric_limits<std::int32_t>::min(), false},
+        {0, true},
+    };
+    for (const auto& r : readings) EXPECT_EQ(recording.addReading(t0 + 1, r.celsius), r.recorded) << r.celsius;
+    EXPECT_EQ(recording.last(t0 + 30).minutes, (std::vector<MinuteRow>{{t0, -100, 150, 0, 3}}));
+    EXPECT_EQ(unrecordedReadingLine(2147483373),
+              "a reading of 2147483373 °C is outside -100 to 150 °C and is not recorded");
 }
 
 TEST_F(RecordingTest, AFailedBatchComesBackWithTheNextAndANewerCaptureWins) {
