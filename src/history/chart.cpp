@@ -7,6 +7,7 @@
 
 #include "history/calendar.h"
 #include "history/markup.h"
+#include "history/recorded_range.h"
 
 namespace nembra {
 
@@ -15,7 +16,9 @@ namespace {
 // The plot area inside the 600 x 200 view box; the markup below spells these out.
 constexpr double kLeft = 40, kRight = 592, kTop = 8, kBottom = 178;
 
-double drawable(double celsius) { return std::clamp(celsius, kChartFloorCelsius, kChartCeilingCelsius); }
+double drawable(double celsius) {
+    return std::clamp(celsius, double(kLowestRecordedCelsius), double(kHighestRecordedCelsius));
+}
 
 struct Scale {
     std::int64_t from, to;

@@ -4,8 +4,8 @@
 // not joined: the gap stays visible.
 //
 // Whatever the stored values, the chart stays small: values are drawn within
-// the range a thermometer can read (a glitched report stored by an older
-// version is drawn at the edge), and the grid has at most seven lines.
+// the recorded range (a glitched reading stored by an older version is drawn
+// at the edge), and the grid has at most seven lines.
 #pragma once
 
 #include <cstdint>
@@ -17,10 +17,6 @@
 
 namespace nembra {
 
-// The range the chart draws, in °C: beyond what any thermometer of the
-// station reads, short of what a glitched report decodes to.
-inline constexpr double kChartFloorCelsius = -100;
-inline constexpr double kChartCeilingCelsius = 150;
 inline constexpr int kMaxGridLines = 7;
 
 enum class ChartSpan { day, week, month, year };

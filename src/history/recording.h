@@ -15,6 +15,7 @@
 
 #include "history/days.h"
 #include "history/minutes.h"
+#include "history/recorded_range.h"
 
 namespace nembra {
 
@@ -27,15 +28,6 @@ struct WriteBatch {
 
     bool empty() const { return minutes.empty() && captures.empty() && !closeNights && !pruneDays; }
 };
-
-// The readings the history keeps, °C: a glitched report can decode to two
-// billion degrees, and one such row would flatten a year of charts.
-inline constexpr std::int32_t kLowestRecordedCelsius = -100;
-inline constexpr std::int32_t kHighestRecordedCelsius = 150;
-
-inline bool recordable(std::int32_t celsius) {
-    return celsius >= kLowestRecordedCelsius && celsius <= kHighestRecordedCelsius;
-}
 
 // The journal's words for a reading that is not recorded.
 std::string unrecordedReadingLine(std::int32_t celsius);
