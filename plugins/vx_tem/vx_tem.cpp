@@ -5,9 +5,14 @@
 //
 // For tests, NEMBRA_VX_TEM_WAV names a file that receives the speech as a
 // 16-bit mono WAV instead of the sound card.
+//
+// The host's standard error is its journal: the sound library's complaints
+// are kept off it, and a machine without a sound device gets one line.
 
+#include <dlfcn.h>
 #include <espeak-ng/speak_lib.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -78,8 +83,64 @@ void speakToFile(const std::string& text, const char* path) {
     writeWav(path, capture.samples, sampleRate);
 }
 
+// ALSA, which espeak-ng plays through, writes its errors to standard error
+// unless given a handler of its own. It is reached through the copy already
+// loaded for espeak-ng, so the plug-in needs no headers of it.
+void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+class QuietAlsa {
+public:
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+
+    QuietAlsa() : library_(dlopen("libasound.so.2", RTLD_NOW | RTLD_NOLOAD)) {
+        if (library_) setHandler_ = reinterpret_cast<int (*)(Handler)>(dlsym(library_, "snd_lib_error_set_handler"));
+        if (setHandler_) setHandler_(ignoreAlsaError);
+    }
+    ~QuietAlsa() {
+        if (setHandler_) setHandler_(nullptr);  // ALSA's own again: this plug-in is unloaded after the call
+        if (library_) dlclose(library_);
+    }
+    QuietAlsa(const QuietAlsa&) = delete;
+    QuietAlsa& operator=(const QuietAlsa&) = delete;
+
+    // Whether the default playback device opens; without one espeak-ng would
+    // print an error of its own and say nothing.
+    bool playbackDevice() const {
+        if (!library_) return true;  // espeak-ng plays through something else: let it try
+        using Open = int (*)(void**, const char*, int, int);
+        using Close = int (*)(void*);
+        const auto open = reinterpret_cast<Open>(dlsym(library_, "snd_pcm_open"));
+        const auto close = reinterpret_cast<Close>(dlsym(library_, "snd_pcm_close"));
+        if (!open || !close) return true;
+        constexpr int kPlayback = 0, kNonBlocking = 1;  // SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK
+        void* pcm = nullptr;
+        if (open(&pcm, "default", kPlayback, kNonBlocking) < 0) return false;
+        close(pcm);
+        return true;
+    }
+
+private:
+    void* library_;
+    int (*setHandler_)(Handler) = nullptr;
+};
+
+// The station loads the plug-in for each call; a plug-in that has told of a
+// missing sound device stays loaded, so that it says it once a run.
+void tellNoSoundDeviceOnce() {
+    static std::atomic<bool> told{false};
+    if (told.exchange(true)) return;
+    std::fputs("vx_tem: no sound device; the temperature is not spoken\n", stderr);
+    Dl_info self{};
+    if (dladdr(reinterpret_cast<void*>(&tellNoSoundDeviceOnce), &self) && self.dli_fname)
+        dlopen(self.dli_fname, RTLD_NOW | RTLD_NODELETE);
+}
+
 void speakAloud(const std::string& text) {
-    // Without a sound device espeak-ng reports an error here, and nothing is said.
+    const QuietAlsa quiet;
+    if (!quiet.playbackDevice()) {
+        tellNoSoundDeviceOnce();
+        return;
+    }
     if (espeak_Initialize(AUDIO_OUTPUT_SYNCH_PLAYBACK, 0, nullptr, kOptions) <= 0) return;
     synthesize(text, nullptr);
     espeak_Terminate();
