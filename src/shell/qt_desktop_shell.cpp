@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
 
 #include "core/cp1251.h"
 #include "core/journal.h"
@@ -16,6 +17,7 @@ QtDesktopShell::~QtDesktopShell() {
     trayIcon_.reset();
     trayMenu_.reset();
     notice_.reset();
+    balloonBox_.reset();
 }
 
 std::unique_ptr<QCoreApplication> QtDesktopShell::createApplication(int& argc, char** argv) {
@@ -53,7 +55,24 @@ void QtDesktopShell::setTrayText(const std::string& text, const std::string& hin
 }
 
 void QtDesktopShell::showBalloon(BalloonIcon icon, const std::string& title, const std::string& text, int timeoutMs) {
-    if (trayIcon_) trayIcon_->showBalloon(icon, title, text, timeoutMs);
+    if (!trayIcon_) return;
+    trayIcon_->showBalloon(icon, title, text, timeoutMs,
+                           [this, icon, title, text, timeoutMs] { showBalloonBox(icon, title, text, timeoutMs); });
+}
+
+// A balloon that no notification service took: a box that closes by itself
+// after the balloon's time, the newest in place of an older one.
+void QtDesktopShell::showBalloonBox(BalloonIcon icon, const std::string& title, const std::string& text,
+                                    int timeoutMs) {
+    static constexpr QMessageBox::Icon icons[] = {QMessageBox::NoIcon, QMessageBox::Information, QMessageBox::Warning,
+                                                  QMessageBox::Critical};
+    balloonBox_ =
+        std::make_unique<QMessageBox>(icons[static_cast<int>(icon)], QString::fromStdU16String(cp1251ToUtf16(title)),
+                                      QString::fromStdU16String(cp1251ToUtf16(text)), QMessageBox::Ok);
+    balloonBox_->setModal(false);
+    balloonBox_->setAttribute(Qt::WA_QuitOnClose, false);  // the tray, not a window, keeps the station
+    QTimer::singleShot(timeoutMs, balloonBox_.get(), &QMessageBox::close);
+    balloonBox_->show();
 }
 
 int QtDesktopShell::registerHotKeys(std::function<void()> onPress) {

@@ -2,6 +2,7 @@
 // notice, the hot key and the error box, following the station's calls.
 #pragma once
 
+#include <QMessageBox>
 #include <memory>
 
 #include "shell/desktop_shell.h"
@@ -29,7 +30,10 @@ public:
     void showErrorBox(const std::string& title, const std::string& text) override;
 
 private:
+    void showBalloonBox(BalloonIcon icon, const std::string& title, const std::string& text, int timeoutMs);
+
     std::unique_ptr<NoticeWindow> notice_;
+    std::unique_ptr<QMessageBox> balloonBox_;
     std::unique_ptr<TrayMenu> trayMenu_;
     std::unique_ptr<TrayIcon> trayIcon_;
     std::unique_ptr<HotKeys> hotKeys_;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QMenu>
 #include <atomic>
 
@@ -70,12 +71,17 @@ void SniItem::setTip(const QString& tip) {
     if (shown_) emit NewToolTip();
 }
 
-void SniItem::notify(BalloonIcon icon, const QString& title, const QString& text, int timeoutMs) {
+void SniItem::notify(BalloonIcon icon, const QString& title, const QString& text, int timeoutMs,
+                     std::function<void()> unanswered) {
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
     call << id() << 0u << notificationIcon(icon) << title << text << QStringList() << QVariantMap() << timeoutMs;
-    bus_.send(call);
+    auto* answer = new QDBusPendingCallWatcher(bus_.asyncCall(call, kNotifyTimeoutMs), this);
+    connect(answer, &QDBusPendingCallWatcher::finished, this, [answer, unanswered = std::move(unanswered)] {
+        if (answer->isError() && unanswered) unanswered();
+        answer->deleteLater();
+    });
 }
 
 void SniItem::Activate(int, int) {

@@ -46,8 +46,12 @@ public:
     void setPictures(const SniPixmaps& pictures);
     void setTip(const QString& tip);
     // A desktop notification (org.freedesktop.Notifications) in place of a
-    // balloon; nothing happens without a notification service.
-    void notify(BalloonIcon icon, const QString& title, const QString& text, int timeoutMs);
+    // balloon. `unanswered` runs when no notification service takes it (none
+    // on the bus, an error, no answer within kNotifyTimeoutMs), so that the
+    // caller can show it another way.
+    void notify(BalloonIcon icon, const QString& title, const QString& text, int timeoutMs,
+                std::function<void()> unanswered);
+    static constexpr int kNotifyTimeoutMs = 3000;
 
     // The bus name the item is registered under.
     QString serviceName() const { return serviceName_; }

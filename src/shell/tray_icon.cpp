@@ -129,9 +129,10 @@ void TrayIcon::sendTip() {
     if (sni_) sni_->setTip(tip_);
 }
 
-void TrayIcon::showBalloon(BalloonIcon icon, std::string_view title, std::string_view text, int timeoutMs) {
+void TrayIcon::showBalloon(BalloonIcon icon, std::string_view title, std::string_view text, int timeoutMs,
+                           std::function<void()> unanswered) {
     if (xembed_) xembed_->showMessage(fromCp1251(title), fromCp1251(text), messageIcon(icon), timeoutMs);
-    if (sni_) sni_->notify(icon, fromCp1251(title), fromCp1251(text), timeoutMs);
+    if (sni_) sni_->notify(icon, fromCp1251(title), fromCp1251(text), timeoutMs, std::move(unanswered));
 }
 
 }  // namespace nembra

@@ -60,8 +60,10 @@ public:
     void setHint(std::string_view hint);
 
     // A balloon over this icon, Windows-1251 texts; a desktop notification
-    // while the icon is a StatusNotifierItem.
-    void showBalloon(BalloonIcon icon, std::string_view title, std::string_view text, int timeoutMs);
+    // while the icon is a StatusNotifierItem, and `unanswered` when no
+    // notification service takes it.
+    void showBalloon(BalloonIcon icon, std::string_view title, std::string_view text, int timeoutMs,
+                     std::function<void()> unanswered = {});
 
     // The icon on the XEmbed tray; null while it is a StatusNotifierItem.
     QSystemTrayIcon* xembedIcon() const { return xembed_.get(); }

@@ -177,11 +177,16 @@ class SniTrayTest(unittest.TestCase):
 
             # The host draws the menu from the item's D-Bus menu; About is the
             # second entry (the separator is skipped), its balloon a desktop
-            # notification.
+            # notification. This session has no notification service: the
+            # balloon comes as a box instead, and goes by itself.
             desktop.click(x, y, button=3)
             wait_for("the menu", lambda: desktop.window_ids("gtk-sni-tray") and menu_open(desktop))
             desktop.key("Down", "Down", "Return")
             wait_for("the About notification", lambda: s.session.count("Notify") == 1)
+            wait_for("the About box", lambda: desktop.window_ids('"nembra '))
+            wait_for("the About box to close", lambda: not any(
+                (desktop.info(w) or {}).get("viewable") for w in desktop.window_ids('"nembra ')), timeout=20)
+            self.assertIsNone(s.station.proc.poll(), "a closed box does not end the station")
 
             desktop.click(x, y, button=3)
             wait_for("the menu", lambda: menu_open(desktop))
