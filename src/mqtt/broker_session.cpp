@@ -56,6 +56,7 @@ BrokerSession::BrokerSession(const SessionSetup& setup, BridgeShared& shared)
     : shared_(shared),
       topics_(setup.settings.baseTopic),
       brokerText_(setup.settings.broker.text()),
+      clientId_(setup.device.id),
       statusTopic_(setup.settings.discoveryPrefix.empty() ? std::string()
                                                           : discoveryStatusTopic(setup.settings.discoveryPrefix)),
       configs_(setup.settings.discoveryPrefix.empty()
@@ -147,6 +148,7 @@ void BrokerSession::serveSocket(short revents) {
 
 void BrokerSession::giveUp(const std::string& reason) {
     const std::string detail = attemptError_.empty() ? reason : reason + " (" + attemptError_ + ")";
+    if (phase_ == Phase::Connected && takeovers_.ended(Clock::now())) sayTakeover();
     retryLater(phase_ == Phase::Connected ? "connection to " + brokerText_ + " lost: " + detail
                                           : "cannot connect to " + brokerText_ + ": " + detail);
 }
@@ -154,12 +156,22 @@ void BrokerSession::giveUp(const std::string& reason) {
 void BrokerSession::retryLater(const std::string& line) {
     const auto now = Clock::now();
     phase_ = Phase::Waiting;
-    nextAttempt_ = now + backoff_.failed(now);
+    const std::chrono::seconds usual = backoff_.failed(now);
+    nextAttempt_ = now + takeovers_.pause().value_or(usual);
     closePending_ = true;
     report(line);
 }
 
 void BrokerSession::report(const std::string& line) { writeLine(reports_.pass(line)); }
+
+// Once a run: what the user of a cloned system image has to change.
+void BrokerSession::sayTakeover() const {
+    journalLine("MQTT: another client with the same id " + clientId_ + " keeps taking over the connection to " +
+                brokerText_ +
+                ": most likely a station started from a cloned system image (the same /etc/machine-id and folder). "
+                "Set MQTT_topic in settings.ini to a name of this station's own (or give this machine a fresh "
+                "/etc/machine-id); until then this station tries again only every few minutes");
+}
 
 void BrokerSession::onConnack(int code) {
     if (phase_ != Phase::Connecting) return;
@@ -168,6 +180,7 @@ void BrokerSession::onConnack(int code) {
                           " refused the connection: " + MosquittoClient::connackText(code));
     phase_ = Phase::Connected;
     backoff_.connected(Clock::now());
+    takeovers_.connected(Clock::now());
     report("connected to " + brokerText_);
     subscribePending_ = announcePending_ = true;
 }

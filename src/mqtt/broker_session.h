@@ -16,6 +16,7 @@
 #include "mqtt/discovery.h"
 #include "mqtt/mosquitto_client.h"
 #include "mqtt/reconnect_backoff.h"
+#include "mqtt/takeover_watch.h"
 
 namespace nembra {
 
@@ -45,6 +46,7 @@ private:
     int timeoutMs(Clock::time_point now) const;
     void giveUp(const std::string& reason);
     void retryLater(const std::string& line);
+    void sayTakeover() const;
     void report(const std::string& line);
     void subscribe();
     void announce();
@@ -66,6 +68,7 @@ private:
     BridgeShared& shared_;
     const Topics topics_;
     const std::string brokerText_;
+    const std::string clientId_;
     const std::string statusTopic_;  // empty without discovery
     const std::vector<MqttMessage> configs_;
     MosquittoClient client_;
@@ -74,6 +77,7 @@ private:
     Clock::time_point nextAttempt_{};
     Clock::time_point answerDeadline_{};
     ReconnectBackoff backoff_;
+    TakeoverWatch takeovers_;
     bool closePending_ = false;  // a connection given up whose socket is still open
     bool subscribePending_ = false;
     bool announcePending_ = false;               // availability, configs and every state go out again

@@ -19,7 +19,11 @@ void checkTopicSetting(std::string_view name, std::string_view utf8) {
     if (utf8.empty()) throw bad("is empty");
     if (utf8.find_first_of(std::string_view("+#\0", 3)) != std::string_view::npos)
         throw bad("holds a wildcard (+ or #) or a NUL");
+    // Brokers keep topics that start with $ for themselves ($SYS, $share):
+    // the station's messages would go nowhere, and its commands never come.
+    if (utf8.front() == '$') throw bad("starts with $, which the broker keeps for itself");
     if (utf8.front() == '/' || utf8.back() == '/') throw bad("starts or ends with a slash");
+    if (utf8.find("//") != std::string_view::npos) throw bad("has an empty level (//)");
 }
 
 MqttSettings mqttSettings(const SettingsList& settings, const std::filesystem::path& folder,

@@ -24,7 +24,7 @@ using BrokerAddress = HostPort;
 BrokerAddress brokerAddress(std::string_view setting, bool tls);
 
 // A topic level or prefix of ours: not empty, no wildcard (+ #), no NUL,
-// no slash at either end. Throws ConvertError naming the setting.
+// not starting with $, no slash at either end and no empty level between. Throws ConvertError naming the setting.
 void checkTopicSetting(std::string_view name, std::string_view utf8);
 
 struct MqttSettings {

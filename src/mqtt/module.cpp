@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "core/channel_matrix.h"
+#include "core/setting_keys.h"
 #include "core/station_state.h"
 #include "mqtt/home_automation.h"
 #include "mqtt/mqtt_bridge.h"
@@ -37,9 +38,11 @@ StationView initialView(const StationState& state, const ChannelMatrix& channels
 
 std::unique_ptr<StationObserver> startHomeAutomation(StationState& state, ChannelMatrix& channels) {
     initMosquittoLibrary();
-    const std::string name = stationName(machineId(), state.paths.folder.string());
+    const SettingsList settings = state.settings();
+    const std::string name =
+        stationName(machineId(), state.paths.folder.string(), settings.value(keys::mqttTopic.name));
     const DeviceInfo device{name, "nembra on " + hostName(), "USB thermometer and 8-output module", NEMBRA_VERSION};
-    const SessionSetup setup{mqttSettings(state.settings(), state.paths.folder, name), device, state.clock};
+    const SessionSetup setup{mqttSettings(settings, state.paths.folder, name), device, state.clock};
     return std::make_unique<MqttBridge>(setup, channels, initialView(state, channels));
 }
 

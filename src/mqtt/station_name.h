@@ -10,7 +10,10 @@
 namespace nembra {
 
 // "nembra_" and 12 hex digits of a hash of the machine's id and the station's
-// folder. Letters, digits and "_" only, as discovery wants of a node id.
-std::string stationName(std::string_view machineId, std::string_view folder);
+// folder, and of `baseTopic` (MQTT_topic) when one is set: two stations from
+// one cloned system image share the first two, and their own MQTT_topic gives
+// each its own client id and discovery ids too. Letters, digits and "_"
+// only, as discovery wants of a node id.
+std::string stationName(std::string_view machineId, std::string_view folder, std::string_view baseTopic = {});
 
 }  // namespace nembra

@@ -145,7 +145,7 @@ class ScriptedStation(Station):
     def start(self, cwd="/"):
         self.proc = subprocess.Popen([self.exe, *self.devices], cwd=cwd, env=self.env,
                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=subprocess.PIPE)
+                                     stderr=subprocess.PIPE, preexec_fn=self.preexec)
         for stream, into in ((self.proc.stdout, self.lines), (self.proc.stderr, self.errors)):
             reader = threading.Thread(target=self._read, args=(stream, into), daemon=True)
             reader.start()

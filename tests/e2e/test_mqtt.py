@@ -15,10 +15,12 @@ StalledBroker  a broker that accepts and never answers, and one stopped in
             test_fault.py)."""
 
 import contextlib
+import ctypes
 import json
 import os
 import shutil
 import signal
+import tempfile
 import threading
 import time
 import unittest
@@ -159,6 +161,61 @@ class DefaultTopic(unittest.TestCase):
         self.assertRegex(names[0], "^nembra_[0-9a-f]{12}$")
         self.assertNotEqual(names[0], names[1])
         self.assertEqual(names[0], names[2])
+
+
+_libc = ctypes.CDLL(None, use_errno=True)
+CLONE_NEWNS, MS_BIND, MS_REC, MS_PRIVATE = 0x20000, 0x1000, 0x4000, 0x40000
+TAKEOVER_WINDOW = 45.0  # seconds two clones share a broker
+
+
+def cloned(station, place):
+    """Runs `station` with its folder seen at `place` in a mount namespace of
+    its own: on one machine, two stations so started are clones of one system
+    image (the same /etc/machine-id, the same folder)."""
+    def enter():
+        if (_libc.unshare(CLONE_NEWNS) != 0 or _libc.mount(b"none", b"/", None, MS_REC | MS_PRIVATE, None) != 0
+                or _libc.mount(station.folder.encode(), place.encode(), None, MS_BIND, None) != 0):
+            raise OSError(ctypes.get_errno(), "cannot bind the station's folder")
+    station.preexec = enter
+    station.exe = os.path.join(place, "nembra")
+    return station
+
+
+class ClonedImages(unittest.TestCase):
+    def setUp(self):
+        self.place = tempfile.mkdtemp(prefix="nembra-clone-")
+        self.addCleanup(os.rmdir, self.place)
+
+    def test_a_clone_with_the_same_id_is_not_fought_and_is_named_once(self):
+        with Broker() as broker, Watcher(broker.port, ["+/availability"]) as watcher, \
+                mqtt_station(broker.port, topic="") as first, mqtt_station(broker.port, topic="") as second:
+            for station in (first, second):
+                cloned(station, self.place).start()
+            time.sleep(TAKEOVER_WINDOW)
+            onlines = [t for _, t, p, _ in watcher.since(0) if p == "online"]
+            for station in (first, second):
+                self.assertEqual(station.stop(), 0)
+        self.assertEqual(len(set(onlines)), 1, "the same id and topic")
+        # Fighting, the two took the session from each other 13 times in 45 s.
+        self.assertLessEqual(len(onlines), 7, onlines)
+        told = [[l for l in mqtt_lines(s) if "same id" in l] for s in (first, second)]
+        self.assertTrue(all(len(t) <= 1 for t in told), told)
+        line = (told[0] + told[1])[0]
+        for named in ("MQTT_topic", "cloned system image", "/etc/machine-id", onlines[0].split("/")[0]):
+            self.assertIn(named, line)
+
+    def test_a_topic_of_its_own_makes_a_clone_a_station_of_its_own(self):
+        with Broker() as broker, Watcher(broker.port, ["+/availability"]) as watcher, \
+                mqtt_station(broker.port, topic="") as first, mqtt_station(broker.port, topic="barn") as second:
+            for station in (first, second):
+                cloned(station, self.place).start()
+            watcher.wait("barn/availability", "online")
+            time.sleep(8)  # long enough for three takeovers
+            onlines = [t for _, t, p, _ in watcher.since(0) if p == "online"]
+            for station in (first, second):
+                self.assertEqual(station.stop(), 0)
+                self.assertEqual(sum("connected to" in l for l in mqtt_lines(station)), 1, mqtt_lines(station))
+        self.assertEqual(len(onlines), 2, onlines)
 
 
 class Switching(unittest.TestCase):

@@ -85,10 +85,40 @@ TEST(MqttSettings, AnEmptyDiscoveryKeyTurnsDiscoveryOff) {
     EXPECT_EQ(mqttSettings(settingsOf({"MQTT_discovery"}), "/", "n").discoveryPrefix, "homeassistant");
 }
 
-TEST(MqttSettings, TopicsWithWildcardsOrEdgeSlashesAreRefused) {
-    for (const char* line : {"MQTT_topic=a/+/b", "MQTT_topic=#", "MQTT_topic=/a", "MQTT_topic=a/",
-                             "MQTT_discovery=home/#", "MQTT_discovery=/ha"})
-        EXPECT_THROW(mqttSettings(settingsOf({line}), "/", "n"), ConvertError) << line;
+TEST(MqttSettings, TopicsTheBrokerWouldMisreadAreRefusedNamingKeyAndValue) {
+    struct Case {
+        std::string line;
+        std::string named;  // the start of the error: the key and the value
+    };
+    const Case cases[] = {
+        {"MQTT_topic=a/+/b", "MQTT_topic: 'a/+/b'"},
+        {"MQTT_topic=#", "MQTT_topic: '#'"},
+        {"MQTT_topic=/a", "MQTT_topic: '/a'"},
+        {"MQTT_topic=a/", "MQTT_topic: 'a/'"},
+        {"MQTT_topic=$SYS/x", "MQTT_topic: '$SYS/x'"},
+        {"MQTT_topic=$share/g/x", "MQTT_topic: '$share/g/x'"},
+        {"MQTT_topic=$", "MQTT_topic: '$'"},
+        {"MQTT_topic=a//b", "MQTT_topic: 'a//b'"},
+        {"MQTT_discovery=home/#", "MQTT_discovery: 'home/#'"},
+        {"MQTT_discovery=/ha", "MQTT_discovery: '/ha'"},
+        {"MQTT_discovery=$SYS", "MQTT_discovery: '$SYS'"},
+        {"MQTT_discovery=ha//x", "MQTT_discovery: 'ha//x'"},
+    };
+    for (const Case& c : cases) {
+        try {
+            mqttSettings(settingsOf({c.line}), "/", "n");
+            ADD_FAILURE() << "accepted " << c.line;
+        } catch (const ConvertError& e) {
+            EXPECT_TRUE(std::string(e.what()).starts_with(c.named)) << e.what();
+        }
+    }
+    // A NUL cannot come through a settings line, but the check holds for it too.
+    EXPECT_THROW(checkTopicSetting("MQTT_topic", std::string_view("a\0b", 3)), ConvertError);
+}
+
+TEST(MqttSettings, TopicsWithDollarOrSlashesInsideAreKept) {
+    for (const char* topic : {"a$", "home/a$b", "a/b/c", "x"})
+        EXPECT_EQ(mqttSettings(settingsOf({std::string("MQTT_topic=") + topic}), "/", "n").baseTopic, topic);
 }
 
 }  // namespace
