@@ -171,6 +171,10 @@ void PageServer::answer(Connection& c, std::string_view request, bool cutShort) 
     }
     c.answer = std::move(*text);
     heldAnswerBytes_ += c.answer.size();
+    if (c.answer.size() > limits_.largeAnswerSendBuffer) {
+        const int size = static_cast<int>(std::min<std::size_t>(limits_.largeAnswerSendBuffer, 1 << 30));
+        ::setsockopt(c.fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);  // a failure leaves the kernel's own size
+    }
     c.clientDone = !cutShort && requestIsComplete(request);
     flush(c);
 }

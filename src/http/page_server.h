@@ -26,7 +26,8 @@
 // time limit. The bytes so held are capped (`maxHeldAnswerBytes`): while
 // they are at the cap or above, a request is not built at all and gets a
 // short 503 with Retry-After instead (http/answer.h). Memory then stays
-// within the cap and one answer.
+// within the cap and one answer, beside a bounded send buffer in the kernel
+// for each connection with a large answer (`largeAnswerSendBuffer`).
 #pragma once
 
 #include <QObject>
@@ -57,6 +58,13 @@ struct PageServerLimits {
     // port's exports (1.3 MB for 31 days of minutes) reach it at about a
     // dozen clients that do not read.
     std::size_t maxHeldAnswerBytes = std::size_t(16) << 20;
+    // The kernel's send buffer of a connection whose answer is larger
+    // (SO_SNDBUF; the kernel doubles it). Left to itself the buffer grows
+    // up to 4 MiB on a fast link and takes a whole export, so the cap above
+    // would see nothing held while the memory piles up in the kernel
+    // instead; a bounded buffer keeps the rest of a large answer here,
+    // under the cap. Smaller answers leave the buffer alone (no system call).
+    std::size_t largeAnswerSendBuffer = std::size_t(256) << 10;
 };
 
 // Gives the whole answer for a request text, or nothing when the request is
