@@ -1,7 +1,10 @@
-"""The camera page while the history page over a year of minutes is asked
-for in a loop: the camera page's p50/p99 latency idle, then under that load,
-in the same run. The goal is a p99 under load within 2 ms of the idle p99:
-a long history answer must not hold up the page that switches the outputs.
+"""The camera page while the history port is busy: its p50/p99 latency idle,
+then under each load, in the same run. The loads: the page over a year of
+minutes asked for in a loop by one client, and the export of 31 days of
+minute rows (about 1.7 MB) in a loop by 32 clients, which also meets the cap
+on answers held for slow readers (the 503s are counted, as bad answers). The
+goal is a p99 under load within 2 ms of the idle p99: a long history answer
+must not hold up the page that switches the outputs.
 
 The station runs headless with its history module on a history.db of 365
 days of generated minute rows that end today, pinned to core 0 like the
@@ -29,7 +32,9 @@ web = metrics.web
 SECONDS = float(web.sys.argv[2]) if len(web.sys.argv) > 2 else 4.0
 RUNS = int(web.sys.argv[3]) if len(web.sys.argv) > 3 else 3
 REQUEST = "GET / HTTP/1.0\r\nHost: 127.0.0.1\r\nUser-Agent: bench\r\n\r\n"
-GOAL_US = 2000  # the most the camera page's p99 may grow under the year page's load
+GOAL_US = 2000  # the most the camera page's p99 may grow under the history port's load
+EXPORT_CLIENTS = 32
+EXPORT_DAYS = 31  # the most days of minute rows in one export
 
 
 def fill_a_year(folder):
@@ -48,6 +53,30 @@ def figures(proc):
     return {k: float(v) for k, v in re.findall(r"(\w+)=([\d.]+)", out)}
 
 
+def export_request():
+    today = datetime.date.today()
+    first = today - datetime.timedelta(days=EXPORT_DAYS - 1)
+    return f"GET /history.csv?from={first}&to={today} HTTP/1.0\r\nHost: 127.0.0.1\r\nUser-Agent: bench\r\n\r\n"
+
+
+def camera_under(station, request, clients):
+    """The camera page idle, then while `clients` ask the history port for
+    `request` in a loop; each list has one figures dict per run."""
+    idle, busy, history = [], [], []
+    for _ in range(RUNS):
+        idle.append(figures(load(station.camera, 1, SECONDS)))
+        loop = subprocess.Popen(["taskset", "-c", web.LOAD_CORE, os.path.join(web.BUILD, "bench_web_load"),
+                                 str(station.history), str(clients), str(SECONDS + 1), request],
+                                stdout=subprocess.PIPE, text=True)
+        busy.append(figures(load(station.camera, 1, SECONDS)))
+        history.append(figures(loop))
+    return idle, busy, history
+
+
+def median_row(runs):
+    return {key: statistics.median(r.get(key, 0) for r in runs) for key in ("p50_us", "p99_us", "rps", "bad_answers")}
+
+
 def main():
     with web.scratch("nembra-bench-busy-") as (root, servers):
         station = metrics.HistoryStation(root, fill_a_year)
@@ -63,23 +92,21 @@ def main():
             time.sleep(0.1)
         assert page.startswith(b"HTTP/1.0 200 OK\r\n") and page.count(b"<svg") == 4, page[:80]
         figures(load(camera, 1, 1))  # warm-up
-        idle, busy, year = [], [], []
-        for _ in range(RUNS):
-            idle.append(figures(load(camera, 1, SECONDS)))
-            history = load(station.history, 1, SECONDS + 1)
-            busy.append(figures(load(camera, 1, SECONDS)))
-            year.append(figures(history))
-        row = {name: {"p50_us": statistics.median(r["p50_us"] for r in runs),
-                      "p99_us": statistics.median(r["p99_us"] for r in runs),
-                      "rps": statistics.median(r["rps"] for r in runs)} for name, runs in
-               (("camera idle", idle), ("camera under the year page", busy), ("year page", year))}
-        for name, f in row.items():
-            print(f"{name:28} p50 {f['p50_us']:8.0f} µs  p99 {f['p99_us']:8.0f} µs  {f['rps']:8.1f}/s", flush=True)
-        grown = row["camera under the year page"]["p99_us"] - row["camera idle"]["p99_us"]
-        print(f"camera p99 grows by {grown:.0f} µs under the year page (goal <= {GOAL_US})", flush=True)
+        scenarios = (("the year page", REQUEST, 1), (f"{EXPORT_CLIENTS} loops on the {EXPORT_DAYS}-day export",
+                                                     export_request(), EXPORT_CLIENTS))
+        report = {}
+        for name, request, clients in scenarios:
+            idle, busy, history = camera_under(station, request, clients)
+            row = {"camera idle": median_row(idle), f"camera under {name}": median_row(busy),
+                   name: median_row(history)}
+            for label, f in row.items():
+                print(f"{label:44} p50 {f['p50_us']:8.0f} µs  p99 {f['p99_us']:8.0f} µs  {f['rps']:8.1f}/s"
+                      f"  {f['bad_answers']:.0f} not 200", flush=True)
+            grown = row[f"camera under {name}"]["p99_us"] - row["camera idle"]["p99_us"]
+            print(f"camera p99 grows by {grown:.0f} µs under {name} (goal <= {GOAL_US})", flush=True)
+            report[name] = {"summary": row, "idle": idle, "busy": busy, "history": history}
         with open(os.path.join(web.BUILD, "bench-history-busy.json"), "w") as f:
-            json.dump({"summary": row, "idle": idle, "busy": busy, "year": year}, f, indent=1)
-
+            json.dump(report, f, indent=1)
 
 if __name__ == "__main__":
     main()

@@ -2,6 +2,7 @@
 // body, built here and nowhere else.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -23,8 +24,14 @@ inline constexpr std::string_view responseHead =
 // at the close. 405 also names the methods allowed.
 std::string httpAnswer(int status, std::string_view contentType, std::string_view body, bool headOnly = false);
 
-// A 4xx or 5xx answer with a one-line reason as plain text; control
-// characters in the reason become '?'.
+// A 4xx or 5xx answer with a one-line reason as plain text in UTF-8 (the
+// reason may echo a percent-decoded query value, any bytes at all): control
+// characters become '?', and each byte that is not part of well-formed UTF-8
+// is written as %XX.
 std::string errorAnswer(int status, std::string_view reason, bool headOnly = false);
+
+// A 503 for a server too busy to build the answer, as errorAnswer() does,
+// with Retry-After.
+std::string busyAnswer(std::chrono::seconds retryAfter, std::string_view reason, bool headOnly = false);
 
 }  // namespace nembra

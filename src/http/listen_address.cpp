@@ -24,8 +24,11 @@ std::optional<std::uint16_t> listenPort(const SettingsList& settings, std::strin
     if (!mayBeOff) return portFromSetting(settings.value(key), fallback);
     if (!settings.contains(key)) return fallback;
     const std::string text = settings.value(key);
-    if (text.empty() || convertInteger(text) == 0) return std::nullopt;
-    return portFromSetting(text, fallback);
+    const auto number = convertInteger(text);
+    if (text.empty() || number == 0) return std::nullopt;
+    if (!number || *number < 1 || *number > 65535)
+        throw ConvertError(std::string(key) + "=" + text + " is not a port (1 to 65535; empty or 0: none)");
+    return static_cast<std::uint16_t>(*number);
 }
 
 }  // namespace nembra

@@ -17,9 +17,11 @@ namespace nembra {
 // the outputs to the whole network.
 std::optional<std::string> bindAddress(std::string_view setting);
 
-// The port of `key`: `fallback` when the key is missing or its text is not a
-// port. A port that may be switched off has none when its value is empty or
-// 0; any other port takes `fallback` then too.
+// The port of `key`: `fallback` when the key is missing. A port that may be
+// switched off has none when its value is empty or 0, and any other value
+// that is not a port (1 to 65535) throws ConvertError naming the key and the
+// value: such a port stays closed rather than open on a port nobody chose.
+// Any other port takes `fallback` for all of these, as it always has.
 std::optional<std::uint16_t> listenPort(const SettingsList& settings, std::string_view key, std::uint16_t fallback,
                                         bool mayBeOff);
 

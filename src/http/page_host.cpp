@@ -82,9 +82,10 @@ PageHost::PageHost(const SettingsList& settings, std::vector<PortRow> rows, Page
     for (PortRow& row : rows) {
         auto& port = *ports_.emplace_back(std::make_unique<Port>());
         port.name = row.name;
-        const auto number = listenPort(settings, row.portKey, row.defaultPort, row.mayBeOff);
-        if (!number) continue;
         try {
+            // A value that is not a port fails like a port in use.
+            const auto number = listenPort(settings, row.portKey, row.defaultPort, row.mayBeOff);
+            if (!number) continue;
             port.open(row, *number, address, limits);
         } catch (const std::exception& e) {
             if (row.onFailure == PortFailure::stopsTheStation) throw;

@@ -25,7 +25,9 @@ struct PortRow {
     std::string_view name;  // in the journal: "thermometer page"
     std::string_view portKey;
     std::uint16_t defaultPort = 0;
-    bool mayBeOff = false;  // an empty value or 0 leaves the port closed
+    // An empty value or 0 leaves the port closed; any other value that is
+    // not a port is a failure to open it (see onFailure).
+    bool mayBeOff = false;
     PageOperation answer;
     ErrorReport report;  // hears of errors that escape `answer`, on the port's thread
     PortFailure onFailure = PortFailure::stopsTheStation;

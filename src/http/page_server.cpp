@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "core/errors.h"
+#include "http/answer.h"
 #include "http/listen_socket.h"
 #include "http/request.h"
 
@@ -163,20 +164,41 @@ void PageServer::onReadable(Connection& c) {
 }
 
 void PageServer::answer(Connection& c, std::string_view request, bool cutShort) {
-    std::optional<std::string> text;
-    try {
-        text = page_(request);
-    } catch (...) {
-        QMetaObject::invokeMethod(
-            this, [this, error = std::current_exception()] { report_(error); }, Qt::QueuedConnection);
-    }
+    std::optional<std::string> text = build(request);
     if (!text) {
         c.phase = Phase::draining;  // unanswered: the client or the time limit ends it
         return;
     }
     c.answer = std::move(*text);
+    heldAnswerBytes_ += c.answer.size();
+    if (c.answer.size() > limits_.largeAnswerSendBuffer) {
+        const int size = static_cast<int>(std::min<std::size_t>(limits_.largeAnswerSendBuffer, 1 << 30));
+        ::setsockopt(c.fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);  // a failure leaves the kernel's own size
+    }
     c.clientDone = !cutShort && requestIsComplete(request);
     flush(c);
+}
+
+std::optional<std::string> PageServer::build(std::string_view request) {
+    // At the cap the request is refused at once rather than held unread
+    // until room frees: a held request would need its own wait list and
+    // wake-ups, and its client would wait without a word, possibly until the
+    // time limit; a 503 is a few hundred bytes, sent and closed at once.
+    if (heldAnswerBytes_ >= limits_.maxHeldAnswerBytes)
+        return busyAnswer(busyRetryAfter, "too many answers wait for their clients to read them",
+                          request.starts_with("HEAD "));
+    try {
+        return page_(request);
+    } catch (...) {
+        QMetaObject::invokeMethod(
+            this, [this, error = std::current_exception()] { report_(error); }, Qt::QueuedConnection);
+    }
+    return std::nullopt;
+}
+
+void PageServer::dropAnswer(Connection& c) {
+    heldAnswerBytes_ -= c.answer.size();
+    std::string().swap(c.answer);
 }
 
 void PageServer::flush(Connection& c) {
@@ -198,7 +220,7 @@ void PageServer::flush(Connection& c) {
     // More request bytes may be on their way; closing now would answer them
     // with a reset that can cut the page short. Keep reading until the
     // client closes its side.
-    std::string().swap(c.answer);
+    dropAnswer(c);
     ::shutdown(c.fd, SHUT_WR);
     watch(c, EPOLLIN, Phase::draining);
 }
@@ -228,6 +250,7 @@ void PageServer::watch(Connection& c, std::uint32_t events, Phase phase) {
 }
 
 void PageServer::closeConnection(Connection& c) {
+    dropAnswer(c);
     ::close(c.fd);  // also leaves the epoll set
     connections_.erase(c.self);
 }

@@ -20,6 +20,14 @@
 // takes the listening socket out of the set for `acceptPause`, where a
 // level-triggered notifier would fire again at once. Qt Core's event loop
 // drives it; nothing of Qt Network is used.
+//
+// An answer is held in memory until its last byte is with the kernel, so a
+// client that asks and never reads keeps its whole answer here until the
+// time limit. The bytes so held are capped (`maxHeldAnswerBytes`): while
+// they are at the cap or above, a request is not built at all and gets a
+// short 503 with Retry-After instead (http/answer.h). Memory then stays
+// within the cap and one answer, beside a bounded send buffer in the kernel
+// for each connection with a large answer (`largeAnswerSendBuffer`).
 #pragma once
 
 #include <QObject>
@@ -44,6 +52,19 @@ struct PageServerLimits {
     // The most of a request the page operation is given (a browser's GET
     // with its headers is below 2 KiB); the bytes beyond are read and dropped.
     std::size_t maxRequestBytes = 8192;
+    // The most bytes of answers held for clients that have not read them
+    // yet before new requests get a 503. The thermometer and camera pages
+    // (about 1 KB, 256 connections at most) never come near it; the history
+    // port's exports (1.3 MB for 31 days of minutes) reach it at about a
+    // dozen clients that do not read.
+    std::size_t maxHeldAnswerBytes = std::size_t(16) << 20;
+    // The kernel's send buffer of a connection whose answer is larger
+    // (SO_SNDBUF; the kernel doubles it). Left to itself the buffer grows
+    // up to 4 MiB on a fast link and takes a whole export, so the cap above
+    // would see nothing held while the memory piles up in the kernel
+    // instead; a bounded buffer keeps the rest of a large answer here,
+    // under the cap. Smaller answers leave the buffer alone (no system call).
+    std::size_t largeAnswerSendBuffer = std::size_t(256) << 10;
 };
 
 // Gives the whole answer for a request text, or nothing when the request is
@@ -67,10 +88,14 @@ public:
     std::uint16_t serverPort() const;
 
     std::size_t openConnections() const { return connections_.size(); }
+    // The bytes of answers not yet wholly sent.
+    std::size_t heldAnswerBytes() const { return heldAnswerBytes_; }
 
     // How long accepting rests after an accept failed with anything but an
     // empty queue (EMFILE, ENFILE and the like).
     static constexpr std::chrono::milliseconds acceptPause{100};
+    // What a request refused for the cap on held answers is told to wait.
+    static constexpr std::chrono::seconds busyRetryAfter{5};
 
 private:
     enum class Phase { awaiting, sending, draining };
@@ -93,6 +118,8 @@ private:
     void onEvents();
     void onReadable(Connection& c);
     void answer(Connection& c, std::string_view request, bool cutShort);
+    std::optional<std::string> build(std::string_view request);
+    void dropAnswer(Connection& c);
     void flush(Connection& c);
     void drain(Connection& c);
     void startWatching(Connection& c);
@@ -109,6 +136,7 @@ private:
     QSocketNotifier* events_ = nullptr;
     QTimer expiry_;
     std::list<Connection> connections_;  // in the order they were accepted
+    std::size_t heldAnswerBytes_ = 0;    // the sum of the connections' answer sizes
     std::vector<char> buffer_;
 };
 

@@ -6,12 +6,19 @@
     station's memory stays where it was;
   - a station whose descriptor limit is 64, flooded with more connections
     than that: it does not spin while it cannot accept, and both pages answer
-    again once the flood's connections close."""
+    again once the flood's connections close;
+  - 256 clients that ask the history port for 31 days of minute rows and
+    never read: the answers held for them stay within the cap (the rest get
+    a 503 with Retry-After), the station's peak memory and what the kernel
+    queues for them stay bounded, and the camera page answers meanwhile."""
 
+import datetime
 import os
 import resource
+import select
 import signal
 import socket
+import subprocess
 import threading
 import time
 import unittest
@@ -20,6 +27,8 @@ from harness import cpu_seconds, fd_count, rss_mb
 from station import BUILD, ScriptedStation, Station, default_entries, fetch, free_port, wait_for
 
 SCRIPTED = os.path.join(BUILD, "nembra-scripted")
+FILL = os.path.join(BUILD, "nembra-history-fill")
+HISTORY_MODULE = os.path.join(BUILD, "nembra-history.so")
 SANITIZER = os.environ.get("NEMBRA_SANITIZER")  # set by scripts/check-sanitizers.sh
 
 PROBES = 5
@@ -31,6 +40,10 @@ RSS_GROWTH_MB = 20         # resident memory while streaming against idle
 DESCRIPTOR_LIMIT = 64
 CPU_WINDOW = 2.0           # s of the flood over which CPU time is taken
 CPU_RATIO = 0.25           # CPU time against wall time in that window; a spin takes 0.5 to 1
+NON_READERS = 256          # the history port's cap on open connections
+EXPORT_DAYS = 31           # the most days of minute rows in one export: about 1.3 MB
+PEAK_MB = 80               # the station's VmHWM with every non-reader answered (idle: about 17 MB)
+QUEUED_MB = 40             # what the kernel holds in the send queues of those connections
 
 
 def whole(page):
@@ -283,6 +296,91 @@ class DescriptorLimitTest(unittest.TestCase):
             self.assertTrue(wait_for(answers, 20, interval=0.2))
             self.assertLess(fd_count(pid), DESCRIPTOR_LIMIT)
             self.assertEqual(station.stop(signal.SIGTERM), 0)
+
+
+def peak_mb(pid):
+    """The process's largest resident memory so far (VmHWM), in MB."""
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) / 1024
+    raise AssertionError("no VmHWM")
+
+
+def queued_mb(port):
+    """The bytes waiting in the send queues of the established connections
+    whose local port is `port` (the station's side), in MB: memory held for
+    the clients in the kernel rather than in the process."""
+    total = 0
+    with open("/proc/net/tcp") as f:
+        next(f)
+        for line in f:
+            fields = line.split()
+            local, state, queues = fields[1], fields[3], fields[4]
+            if int(local.split(":")[1], 16) == port and state == "01":
+                total += int(queues.split(":")[0], 16)
+    return total / 1e6
+
+
+@unittest.skipUnless(os.path.exists(FILL) and os.path.exists(HISTORY_MODULE), "the history module is not built")
+class NonReaderTest(unittest.TestCase):
+    def test_clients_that_never_read_the_export_hold_bounded_memory_and_the_camera_page_answers(self):
+        thermo, camera, history = free_port(), free_port(), free_port()
+        today = datetime.date.today()
+        with Station(default_entries(thermo, camera, history), files=("nembra-history.so",)) as station:
+            subprocess.run([FILL, os.path.join(station.folder, "history.db"), str(EXPORT_DAYS), today.isoformat()],
+                           check=True, capture_output=True)
+            station.start().wait_port(history)
+            pid = station.proc.pid
+            request = (f"GET /history.csv?from={today - datetime.timedelta(days=EXPORT_DAYS - 1)}&to={today} "
+                       "HTTP/1.0\r\n\r\n").encode()
+            # The history joins the port at the end of the start-up (503 until then).
+            self.assertTrue(wait_for(lambda: fetch(history, request, timeout=30).startswith(b"HTTP/1.0 200"), 20))
+            whole_export = len(fetch(history, request, timeout=30))
+            idle_peak = peak_mb(pid)
+
+            clients = []
+            try:
+                for _ in range(NON_READERS):
+                    # Ethernet's segment size and a small receive window, as
+                    # a client on a slow link has: with loopback's 64 KiB
+                    # segments its buffers would take a whole export.
+                    s = socket.socket()
+                    s.setsockopt(socket.IPPROTO_TCP, socket.TCP_MAXSEG, 1460)
+                    s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+                    s.settimeout(30)
+                    s.connect(("127.0.0.1", history))
+                    s.sendall(request)
+                    clients.append(s)
+                # Each one is answered once its first bytes wait in its socket;
+                # none of them reads.
+                waiting = set(clients)
+                deadline = time.monotonic() + 60
+                while waiting and time.monotonic() < deadline:
+                    ready, _, _ = select.select(list(waiting), [], [], 1)
+                    waiting.difference_update(ready)
+                heads = [s.recv(12, socket.MSG_PEEK) for s in clients]
+                peak = peak_mb(pid)
+                queued = queued_mb(history)
+                camera_page = fetch(camera, timeout=10)
+            finally:
+                for s in clients:
+                    s.close()
+
+            built = heads.count(b"HTTP/1.0 200")
+            refused = heads.count(b"HTTP/1.0 503")
+            print(f"\n{NON_READERS} clients that do not read a {whole_export / 1e6:.2f} MB export: {built} answered, "
+                  f"{refused} refused with 503; VmHWM idle {idle_peak:.1f} MB, with them {peak:.1f} MB; "
+                  f"{queued:.1f} MB in the kernel's send queues")
+            self.assertEqual(len(waiting), 0, "some requests were never answered")
+            self.assertTrue(whole(camera_page))
+            if not SANITIZER:  # memory figures mean nothing under a sanitizer
+                self.assertLess(peak, PEAK_MB)
+            self.assertLess(queued, QUEUED_MB)
+            self.assertEqual(built + refused, NON_READERS)
+            self.assertGreater(built, 0)
+            self.assertGreater(refused, 0)
+            self.assertEqual(station.stop(), 0)
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
-"""The two web pages of the real station in headless Chromium, and a web
-port that is already taken."""
+"""The two web pages of the real station in headless Chromium, a web port
+that is already taken, a history port that is not a port, and the history
+port's error answers for bytes that are not UTF-8."""
 
 import os
 import select
@@ -217,6 +218,55 @@ class TakenPortTest(unittest.TestCase):
                     self.assertEqual(station.stderr.decode(),
                                      f"nembra: not started: cannot listen on port {taken}: "
                                      "The bound address is already in use\n")
+
+
+def listening_ports(pid):
+    """The TCP ports the process listens on, from its sockets' inodes."""
+    inodes = set()
+    for fd in os.listdir(f"/proc/{pid}/fd"):
+        try:
+            target = os.readlink(f"/proc/{pid}/fd/{fd}")
+        except OSError:
+            continue
+        if target.startswith("socket:["):
+            inodes.add(target[8:-1])
+    ports = set()
+    with open(f"/proc/{pid}/net/tcp") as f:
+        next(f)
+        for line in f:
+            fields = line.split()
+            if fields[3] == "0A" and fields[9] in inodes:
+                ports.add(int(fields[1].split(":")[1], 16))
+    return ports
+
+
+class HistoryPortTest(unittest.TestCase):
+    def test_a_value_that_is_not_a_port_keeps_the_history_port_closed_with_one_line(self):
+        for value in ("-1", "70000", "http"):
+            thermo, camera = free_port(), free_port()
+            entries = default_entries(thermo, camera, history_port=value)
+            with self.subTest(value=value), Station(entries) as station:
+                station.start().wait_port(camera)
+                self.assertTrue(fetch(thermo).startswith(b"HTTP/1.0 200 OK\r\n"))
+                self.assertEqual(listening_ports(station.proc.pid), {thermo, camera})  # not 8502 either
+                self.assertEqual(station.stop(), 0)
+                lines = [line for line in station.stderr.decode().splitlines() if "history page" in line]
+                self.assertEqual(lines, [f"nembra: no history page: WEB-ServerH Port={value} is not a port "
+                                         "(1 to 65535; empty or 0: none)"])
+
+    def test_a_400_that_echoes_bytes_that_are_not_utf8_is_still_utf8(self):
+        thermo, camera, history = free_port(), free_port(), free_port()
+        with Station(default_entries(thermo, camera, history)) as station:
+            station.start().wait_port(history)
+            for query, echoed in ((b"%FF%FE=1", "%FF%FE"), (b"a\xff\xfe=1", "a%FF%FE"),
+                                  (b"%D0%B4%FF=1", "\u0434%FF")):
+                with self.subTest(query=query):
+                    answer = fetch(history, b"GET /metrics?" + query + b" HTTP/1.0\r\n\r\n")
+                    head, _, body = answer.partition(b"\r\n\r\n")
+                    self.assertTrue(head.startswith(b"HTTP/1.0 400 Bad Request\r\n"), head)
+                    self.assertIn(b"Content-Type: text/plain; charset=utf-8", head)
+                    self.assertEqual(body.decode("utf-8"), f"unknown parameter {echoed}\n")
+            self.assertEqual(station.stop(), 0)
 
 
 if __name__ == "__main__":

@@ -110,3 +110,34 @@ TEST(PageHost, ARowOnItsOwnThreadAnswersWhileTheMainLoopIsBusy) {
     EXPECT_EQ(answer.get(), "history");
     EXPECT_NE(answeredOn.load(), std::this_thread::get_id());
 }
+
+TEST(PageHost, AValueThatIsNotAPortLeavesAPortThatMayBeOffClosedAndTheOthersOnTheirDefault) {
+    const std::uint16_t pageDefault = test::closedPort();
+    const std::uint16_t historyDefault = test::closedPort();
+    const struct {
+        const char* value;  // nullptr: no line
+        bool historyOpen;   // on its default port
+        const char* failure;
+    } cases[] = {
+        {"-1", false, "H=-1 is not a port (1 to 65535; empty or 0: none)"},
+        {"70000", false, "H=70000 is not a port (1 to 65535; empty or 0: none)"},
+        {"65536", false, "H=65536 is not a port (1 to 65535; empty or 0: none)"},
+        {"http", false, "H=http is not a port (1 to 65535; empty or 0: none)"},
+        {"", false, ""},
+        {"0", false, ""},
+        {nullptr, true, ""},
+    };
+    for (const auto& c : cases) {
+        const std::string lines = c.value ? "A=" + std::string(c.value) + "\r\nH=" + c.value + "\r\n" : "";
+        PortRow page = row("a", "A", PortFailure::stopsTheStation);
+        page.defaultPort = pageDefault;
+        PortRow history = row("h", "H", PortFailure::leavesItOut, true, true);
+        history.defaultPort = historyDefault;
+        PageHost host(settings(lines), {page, history});
+        // A port that may not be off keeps taking its default for any of these.
+        EXPECT_EQ(host.port("a"), pageDefault) << (c.value ? c.value : "no line");
+        EXPECT_EQ(host.port("h"), c.historyOpen ? std::optional(historyDefault) : std::nullopt)
+            << (c.value ? c.value : "no line");
+        EXPECT_EQ(host.failure("h"), c.failure);
+    }
+}

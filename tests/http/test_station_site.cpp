@@ -124,6 +124,9 @@ TEST_F(StationSiteTest, BadRequestsHeadAndAFailingHistoryGetShortAnswers) {
         {"GET /metrics\r\n\r\n", "HTTP/1.0 400 Bad Request\r\n", "bad request line\n"},
         {"GET /metrics?x=1 HTTP/1.0\r\n\r\n", "HTTP/1.0 400 Bad Request\r\n", "unknown parameter x\n"},
         {"GET /metrics?%zz HTTP/1.0\r\n\r\n", "HTTP/1.0 400 Bad Request\r\n", "bad percent-encoding in the query\n"},
+        // A name that is not UTF-8, percent-encoded or raw, is echoed as %XX.
+        {"GET /metrics?%FF%FE=1 HTTP/1.0\r\n\r\n", "HTTP/1.0 400 Bad Request\r\n", "unknown parameter %FF%FE\n"},
+        {"GET /metrics?a\xFF\xFF=1 HTTP/1.0\r\n\r\n", "HTTP/1.0 400 Bad Request\r\n", "unknown parameter a%FF%FF\n"},
         {"HEAD /metrics HTTP/1.0\r\n\r\n", "HTTP/1.0 200 OK\r\n", ""},
     };
     for (const auto& c : cases) {
