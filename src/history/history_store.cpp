@@ -340,6 +340,22 @@ struct HistoryReader::Connection {
     Statement days{db.handle(),
                    "SELECT day, lo, hi, t13, t21, f13, night_lo, night_over FROM days WHERE day>=? AND day<=?"
                    " ORDER BY day"};
+    // The day's mean from its hours: a local day has 23 to 25 of them.
+    Statement daySeries{db.handle(),
+                        "SELECT d.day, d.lo, d.hi, h.mean FROM days d JOIN (SELECT CAST(strftime('%Y%m%d', t,"
+                        " 'unixepoch', 'localtime') AS INTEGER) AS day, sum(total)*1.0/sum(n) AS mean FROM hours"
+                        " WHERE t>=?1 AND t<?2 GROUP BY 1) h USING(day) WHERE d.lo IS NOT NULL ORDER BY d.day"};
+    // The day rows find the day of an extreme, its minutes the first minute of it.
+    Statement lowestDay{db.handle(),
+                        "SELECT day, lo FROM days WHERE day>=? AND day<=? AND lo IS NOT NULL ORDER BY lo, day LIMIT 1"};
+    Statement highestDay{db.handle(),
+                         "SELECT day, hi FROM days WHERE day>=? AND day<=? AND hi IS NOT NULL"
+                         " ORDER BY hi DESC, day LIMIT 1"};
+    Statement lowestMinute{db.handle(), "SELECT t FROM minutes WHERE t>=? AND t<? AND lo=? ORDER BY t LIMIT 1"};
+    Statement highestMinute{db.handle(), "SELECT t FROM minutes WHERE t>=? AND t<? AND hi=? ORDER BY t LIMIT 1"};
+    Statement frostDays{db.handle(),
+                        "SELECT day/100, sum(lo<0), count(*) FROM days WHERE day>=? AND day<=? AND lo IS NOT NULL"
+                        " GROUP BY 1 ORDER BY 1"};
     Statement verdicts{db.handle(),
                        "SELECT t21, f13, night_lo FROM days WHERE night_lo IS NOT NULL AND t21 IS NOT NULL"
                        " AND f13 IS NOT NULL"};
@@ -354,6 +370,7 @@ void HistoryReader::open() {
 HistoryReader::~HistoryReader() = default;
 
 std::vector<ChartPoint> HistoryReader::series(const SeriesPlan& plan) {
+    if (plan.source == Resolution::day) return daySeries(plan);
     Statement& query = plan.source == Resolution::hour ? connection_->hourSeries : connection_->minuteSeries;
     query.reset().bind(plan.from).bind(plan.to).bind(plan.bucket);
     std::vector<ChartPoint> points;
@@ -361,6 +378,46 @@ std::vector<ChartPoint> HistoryReader::series(const SeriesPlan& plan) {
         points.push_back({plan.from + query.integer(0) * plan.bucket, query.real(1), query.real(2), query.real(3)});
     query.reset();
     return points;
+}
+
+std::vector<ChartPoint> HistoryReader::daySeries(const SeriesPlan& plan) {
+    Statement& q = connection_->daySeries;
+    q.reset().bind(plan.from).bind(plan.to);
+    std::vector<ChartPoint> points;
+    while (q.step())
+        points.push_back({utcAtLocal(dateOfKey(static_cast<int>(q.integer(0))), 0), q.real(1), q.real(2), q.real(3)});
+    q.reset();
+    return points;
+}
+
+std::optional<Extreme> HistoryReader::extreme(Statement& day, Statement& minute, const Date& from, const Date& to) {
+    day.reset().bind(dateKey(from)).bind(dateKey(to));
+    std::optional<Extreme> found;
+    if (day.step())
+        found = Extreme{static_cast<std::int32_t>(day.integer(1)), dateOfKey(static_cast<int>(day.integer(0)))};
+    day.reset();
+    if (!found) return found;
+    minute.reset().bind(utcAtLocal(found->day, 0)).bind(utcAtLocal(addDays(found->day, 1), 0)).bind(found->celsius);
+    if (minute.step()) found->at = minute.integer(0);
+    minute.reset();
+    return found;
+}
+
+SpanExtremes HistoryReader::extremes(const Date& from, const Date& to) {
+    Connection& c = *connection_;
+    return {extreme(c.lowestDay, c.lowestMinute, from, to), extreme(c.highestDay, c.highestMinute, from, to)};
+}
+
+std::vector<MonthFrost> HistoryReader::frostDays(const Date& from, const Date& to) {
+    Statement& q = connection_->frostDays;
+    q.reset().bind(dateKey(from)).bind(dateKey(to));
+    std::vector<MonthFrost> months;
+    while (q.step()) {
+        const int month = static_cast<int>(q.integer(0));
+        months.push_back({month / 100, month % 100, static_cast<int>(q.integer(1)), static_cast<int>(q.integer(2))});
+    }
+    q.reset();
+    return months;
 }
 
 std::vector<MinuteRow> HistoryReader::minutes(std::int64_t from, std::int64_t to) {
