@@ -173,8 +173,8 @@ std::string pointTitle(ChartSpan span, const ChartPoint& point, Unit unit) {
         std::snprintf(when, sizeof when, "%02d.%02d %02d:%02d", t.day, t.month, t.hour, t.minute);
     // The extremes are readings, whole °C; within the recorded range they fit.
     const auto reading = [unit](double celsius) { return degrees(std::int32_t(std::lround(drawable(celsius))), unit); };
-    return std::string(when) + ": мин " + reading(point.lo) + ", ср. " + meanDegrees(drawable(point.mean), unit) +
-           ", макс " + reading(point.hi);
+    return std::string(when) + ": " + reading(point.lo) + "…" + reading(point.hi) + ", ср. " +
+           meanDegrees(drawable(point.mean), unit);
 }
 
 std::pair<std::int64_t, std::int64_t> spanWindow(ChartSpan span, std::int64_t nowUtc) {

@@ -38,8 +38,8 @@ std::pair<std::int64_t, std::int64_t> spanWindow(ChartSpan span, std::int64_t no
 // day, or the first of every month. UTC seconds and UTF-8 text.
 std::vector<std::pair<std::int64_t, std::string>> timeLabels(ChartSpan span, std::int64_t from, std::int64_t to);
 
-// The tooltip of one point: "30.03 20:58: мин -3°, ср. -1.4°, макс 2°";
-// the year's points are days, "30.03.2024: ...".
+// The tooltip of one point, lowest…highest and the mean:
+// "30.03 20:58: -3°…2°, ср. -1.4°"; the year's points are days, "30.03.2024: ...".
 std::string pointTitle(ChartSpan span, const ChartPoint& point, Unit unit);
 
 std::string svgChart(const ChartSpec& spec, const std::vector<ChartPoint>& points);

@@ -340,11 +340,11 @@ struct HistoryReader::Connection {
     Statement days{db.handle(),
                    "SELECT day, lo, hi, t13, t21, f13, night_lo, night_over FROM days WHERE day>=? AND day<=?"
                    " ORDER BY day"};
-    // The day's mean from its hours: a local day has 23 to 25 of them.
-    Statement daySeries{db.handle(),
-                        "SELECT d.day, d.lo, d.hi, h.mean FROM days d JOIN (SELECT CAST(strftime('%Y%m%d', t,"
-                        " 'unixepoch', 'localtime') AS INTEGER) AS day, sum(total)*1.0/sum(n) AS mean FROM hours"
-                        " WHERE t>=?1 AND t<?2 GROUP BY 1) h USING(day) WHERE d.lo IS NOT NULL ORDER BY d.day"};
+    // A day's mean from its hours, which the local day's bounds (23 to 25
+    // hours apart) gather: see daySeries.
+    Statement dayRange{db.handle(),
+                       "SELECT day, lo, hi FROM days WHERE day>=? AND day<=? AND lo IS NOT NULL ORDER BY day"};
+    Statement hourTotals{db.handle(), "SELECT t, total, n FROM hours WHERE t>=? AND t<? ORDER BY t"};
     // The day rows find the day of an extreme, its minutes the first minute of it.
     Statement lowestDay{db.handle(),
                         "SELECT day, lo FROM days WHERE day>=? AND day<=? AND lo IS NOT NULL ORDER BY lo, day LIMIT 1"};
@@ -380,13 +380,28 @@ std::vector<ChartPoint> HistoryReader::series(const SeriesPlan& plan) {
     return points;
 }
 
+// The days' extremes from their rows, their means from their hours: both in
+// order, walked side by side. A day without hours (pruned) has no point.
 std::vector<ChartPoint> HistoryReader::daySeries(const SeriesPlan& plan) {
-    Statement& q = connection_->daySeries;
-    q.reset().bind(plan.from).bind(plan.to);
+    Statement& days = connection_->dayRange;
+    Statement& hours = connection_->hourTotals;
+    days.reset().bind(dateKey(localDateAt(plan.from))).bind(dateKey(localDateAt(plan.to - 1)));
+    hours.reset().bind(plan.from).bind(plan.to);
     std::vector<ChartPoint> points;
-    while (q.step())
-        points.push_back({utcAtLocal(dateOfKey(static_cast<int>(q.integer(0))), 0), q.real(1), q.real(2), q.real(3)});
-    q.reset();
+    bool hour = hours.step();
+    while (days.step()) {
+        const Date day = dateOfKey(static_cast<int>(days.integer(0)));
+        const std::int64_t start = utcAtLocal(day, 0), end = utcAtLocal(addDays(day, 1), 0);
+        while (hour && hours.integer(0) < start) hour = hours.step();
+        std::int64_t total = 0, count = 0;
+        for (; hour && hours.integer(0) < end; hour = hours.step()) {
+            total += hours.integer(1);
+            count += hours.integer(2);
+        }
+        if (count > 0) points.push_back({start, days.real(1), days.real(2), double(total) / double(count)});
+    }
+    days.reset();
+    hours.reset();
     return points;
 }
 

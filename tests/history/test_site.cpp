@@ -206,7 +206,7 @@ TEST_F(SiteTest, ModeTwoSwitchesTheWholePageToFahrenheit) {
         {"минимум ниже 0 °C", "минимум ниже 32 °F"},
         // The charts' grid and tooltips: -4 to 2 °C is 24.8 to 35.6 °F.
         {">-4°</text>", ">24°</text>"},
-        {"мин -3°, ср. -1.0°, макс 2°", "мин 26.6°, ср. 30.2°, макс 35.6°"},
+        {": -3°…2°, ср. -1.0°<", ": 26.6°…35.6°, ср. 30.2°<"},
     };
     for (const auto& k : cases) {
         EXPECT_NE(c.find(k.celsius), std::string::npos) << k.celsius;
