@@ -60,8 +60,10 @@ int main(int argc, char** argv) {
     const struct {
         const char* name;
         std::string request;
-    } cases[] = {
-        {"page /", "GET / HTTP/1.0\r\n\r\n"}, {"CSV of a month", month}, {"/metrics", "GET /metrics HTTP/1.0\r\n\r\n"}};
+    } cases[] = {{"page /", "GET / HTTP/1.0\r\n\r\n"},
+                 {"page /?mode=2 (°F)", "GET /?mode=2 HTTP/1.0\r\n\r\n"},
+                 {"CSV of a month", month},
+                 {"/metrics", "GET /metrics HTTP/1.0\r\n\r\n"}};
     for (const auto& c : cases) {
         std::vector<double> times;
         std::size_t bytes = 0;

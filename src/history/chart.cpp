@@ -8,6 +8,7 @@
 #include "history/calendar.h"
 #include "history/markup.h"
 #include "history/recorded_range.h"
+#include "history/units.h"
 
 namespace nembra {
 
@@ -20,6 +21,17 @@ double drawable(double celsius) {
     return std::clamp(celsius, double(kLowestRecordedCelsius), double(kHighestRecordedCelsius));
 }
 
+// The points as drawn: within the recorded range, in the page's unit.
+std::vector<ChartPoint> drawnPoints(const std::vector<ChartPoint>& points, Unit unit) {
+    std::vector<ChartPoint> drawn = points;
+    for (ChartPoint& p : drawn) {
+        p.lo = inUnit(drawable(p.lo), unit);
+        p.hi = inUnit(drawable(p.hi), unit);
+        p.mean = inUnit(drawable(p.mean), unit);
+    }
+    return drawn;
+}
+
 struct Scale {
     std::int64_t from, to;
     double lo, hi;
@@ -27,7 +39,7 @@ struct Scale {
     double x(std::int64_t t) const {
         return kLeft + (kRight - kLeft) * double(t - from) / double(std::max<std::int64_t>(to - from, 1));
     }
-    double y(double celsius) const { return kBottom - (kBottom - kTop) * (drawable(celsius) - lo) / (hi - lo); }
+    double y(double value) const { return kBottom - (kBottom - kTop) * (value - lo) / (hi - lo); }
 };
 
 // Whole degrees on a step of 1, 2 or 5 times a power of ten, so that the grid
@@ -35,11 +47,11 @@ struct Scale {
 std::pair<double, double> gridRange(const std::vector<ChartPoint>& points, double& step) {
     double lo = 0, hi = 0;
     if (!points.empty()) {
-        lo = std::floor(drawable(points.front().lo));
-        hi = std::ceil(drawable(points.front().hi));
+        lo = std::floor(points.front().lo);
+        hi = std::ceil(points.front().hi);
         for (const ChartPoint& p : points) {
-            lo = std::min(lo, std::floor(drawable(p.lo)));
-            hi = std::max(hi, std::ceil(drawable(p.hi)));
+            lo = std::min(lo, std::floor(p.lo));
+            hi = std::max(hi, std::ceil(p.hi));
         }
     }
     if (hi - lo < 2) {
@@ -95,12 +107,13 @@ std::string labelMarkup(const Scale& scale, const std::vector<std::pair<std::int
     return out;
 }
 
-// The runs of points one bucket apart.
+// The runs of points one bucket apart. Rows are a whole number of buckets
+// apart, local days 23 to 25 hours: half a bucket more is still the next one.
 std::vector<std::pair<std::size_t, std::size_t>> segments(const std::vector<ChartPoint>& points, std::int64_t bucket) {
     std::vector<std::pair<std::size_t, std::size_t>> runs;
     std::size_t start = 0;
     for (std::size_t i = 1; i <= points.size(); ++i) {
-        if (i == points.size() || points[i].t - points[i - 1].t > bucket) {
+        if (i == points.size() || 2 * (points[i].t - points[i - 1].t) > 3 * bucket) {
             if (i > start) runs.emplace_back(start, i);
             start = i;
         }
@@ -132,7 +145,37 @@ std::string seriesMarkup(const Scale& scale, const std::vector<ChartPoint>& poin
     return band + "\"/>" + line + "\"/>" + dots;
 }
 
+// An invisible strip over each point's bucket, with the point's tooltip.
+std::string hoverMarkup(const ChartSpec& spec, const Scale& scale, const std::vector<ChartPoint>& points,
+                        const std::vector<ChartPoint>& original) {
+    std::string out = "<g class=\"hv\">";
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const double left = std::max(kLeft, scale.x(points[i].t));
+        const double right = std::min(kRight, scale.x(points[i].t + spec.plan.bucket));
+        if (right <= left) continue;
+        out += "<rect x=\"";
+        appendNumber(out, left);
+        out += "\" width=\"";
+        appendNumber(out, std::max(right - left, 0.1));
+        out += "\"><title>" + pointTitle(spec.span, original[i], spec.unit) + "</title></rect>";
+    }
+    return out + "</g>";
+}
+
 }  // namespace
+
+std::string pointTitle(ChartSpan span, const ChartPoint& point, Unit unit) {
+    const LocalTime t = localTimeAt(point.t);
+    char when[32];
+    if (span == ChartSpan::year)
+        std::snprintf(when, sizeof when, "%02d.%02d.%04d", t.day, t.month, t.year);
+    else
+        std::snprintf(when, sizeof when, "%02d.%02d %02d:%02d", t.day, t.month, t.hour, t.minute);
+    // The extremes are readings, whole °C; within the recorded range they fit.
+    const auto reading = [unit](double celsius) { return degrees(std::int32_t(std::lround(drawable(celsius))), unit); };
+    return std::string(when) + ": " + reading(point.lo) + "…" + reading(point.hi) + ", ср. " +
+           meanDegrees(drawable(point.mean), unit);
+}
 
 std::pair<std::int64_t, std::int64_t> spanWindow(ChartSpan span, std::int64_t nowUtc) {
     static constexpr std::int64_t days[] = {1, 7, 30, 365};
@@ -174,7 +217,8 @@ std::vector<std::pair<std::int64_t, std::string>> timeLabels(ChartSpan span, std
     return labels;
 }
 
-std::string svgChart(const ChartSpec& spec, const std::vector<ChartPoint>& points) {
+std::string svgChart(const ChartSpec& spec, const std::vector<ChartPoint>& stored) {
+    const std::vector<ChartPoint> points = drawnPoints(stored, spec.unit);
     double step = 1;
     const auto [lo, hi] = gridRange(points, step);
     const Scale scale{spec.plan.from, spec.plan.to, lo, hi};
@@ -184,7 +228,7 @@ std::string svgChart(const ChartSpec& spec, const std::vector<ChartPoint>& point
     if (points.empty())
         svg += "<text class=\"none\" x=\"316\" y=\"98\">нет данных</text>";
     else
-        svg += seriesMarkup(scale, points, spec.plan.bucket);
+        svg += seriesMarkup(scale, points, spec.plan.bucket) + hoverMarkup(spec, scale, points, stored);
     return svg + "</svg>";
 }
 

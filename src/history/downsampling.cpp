@@ -1,5 +1,7 @@
 #include "history/downsampling.h"
 
+#include "history/calendar.h"
+
 namespace nembra {
 
 namespace {
@@ -18,6 +20,10 @@ SeriesPlan planSeries(std::int64_t from, std::int64_t to, int maxPoints) {
     const std::int64_t rowsPerBucket = (span + row * maxPoints - 1) / (row * maxPoints);
     plan.bucket = row * (rowsPerBucket > 0 ? rowsPerBucket : 1);
     return plan;
+}
+
+SeriesPlan planDailySeries(std::int64_t from, std::int64_t to) {
+    return {Resolution::day, utcAtLocal(addDays(localDateAt(from), 1), 0), to, 86400};
 }
 
 }  // namespace nembra

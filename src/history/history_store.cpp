@@ -340,6 +340,22 @@ struct HistoryReader::Connection {
     Statement days{db.handle(),
                    "SELECT day, lo, hi, t13, t21, f13, night_lo, night_over FROM days WHERE day>=? AND day<=?"
                    " ORDER BY day"};
+    // A day's mean from its hours, which the local day's bounds (23 to 25
+    // hours apart) gather: see daySeries.
+    Statement dayRange{db.handle(),
+                       "SELECT day, lo, hi FROM days WHERE day>=? AND day<=? AND lo IS NOT NULL ORDER BY day"};
+    Statement hourTotals{db.handle(), "SELECT t, total, n FROM hours WHERE t>=? AND t<? ORDER BY t"};
+    // The day rows find the day of an extreme, its minutes the first minute of it.
+    Statement lowestDay{db.handle(),
+                        "SELECT day, lo FROM days WHERE day>=? AND day<=? AND lo IS NOT NULL ORDER BY lo, day LIMIT 1"};
+    Statement highestDay{db.handle(),
+                         "SELECT day, hi FROM days WHERE day>=? AND day<=? AND hi IS NOT NULL"
+                         " ORDER BY hi DESC, day LIMIT 1"};
+    Statement lowestMinute{db.handle(), "SELECT t FROM minutes WHERE t>=? AND t<? AND lo=? ORDER BY t LIMIT 1"};
+    Statement highestMinute{db.handle(), "SELECT t FROM minutes WHERE t>=? AND t<? AND hi=? ORDER BY t LIMIT 1"};
+    Statement frostDays{db.handle(),
+                        "SELECT day/100, sum(lo<0), count(*) FROM days WHERE day>=? AND day<=? AND lo IS NOT NULL"
+                        " GROUP BY 1 ORDER BY 1"};
     Statement verdicts{db.handle(),
                        "SELECT t21, f13, night_lo FROM days WHERE night_lo IS NOT NULL AND t21 IS NOT NULL"
                        " AND f13 IS NOT NULL"};
@@ -354,6 +370,7 @@ void HistoryReader::open() {
 HistoryReader::~HistoryReader() = default;
 
 std::vector<ChartPoint> HistoryReader::series(const SeriesPlan& plan) {
+    if (plan.source == Resolution::day) return daySeries(plan);
     Statement& query = plan.source == Resolution::hour ? connection_->hourSeries : connection_->minuteSeries;
     query.reset().bind(plan.from).bind(plan.to).bind(plan.bucket);
     std::vector<ChartPoint> points;
@@ -361,6 +378,61 @@ std::vector<ChartPoint> HistoryReader::series(const SeriesPlan& plan) {
         points.push_back({plan.from + query.integer(0) * plan.bucket, query.real(1), query.real(2), query.real(3)});
     query.reset();
     return points;
+}
+
+// The days' extremes from their rows, their means from their hours: both in
+// order, walked side by side. A day without hours (pruned) has no point.
+std::vector<ChartPoint> HistoryReader::daySeries(const SeriesPlan& plan) {
+    Statement& days = connection_->dayRange;
+    Statement& hours = connection_->hourTotals;
+    days.reset().bind(dateKey(localDateAt(plan.from))).bind(dateKey(localDateAt(plan.to - 1)));
+    hours.reset().bind(plan.from).bind(plan.to);
+    std::vector<ChartPoint> points;
+    bool hour = hours.step();
+    while (days.step()) {
+        const Date day = dateOfKey(static_cast<int>(days.integer(0)));
+        const std::int64_t start = utcAtLocal(day, 0), end = utcAtLocal(addDays(day, 1), 0);
+        while (hour && hours.integer(0) < start) hour = hours.step();
+        std::int64_t total = 0, count = 0;
+        for (; hour && hours.integer(0) < end; hour = hours.step()) {
+            total += hours.integer(1);
+            count += hours.integer(2);
+        }
+        if (count > 0) points.push_back({start, days.real(1), days.real(2), double(total) / double(count)});
+    }
+    days.reset();
+    hours.reset();
+    return points;
+}
+
+std::optional<Extreme> HistoryReader::extreme(Statement& day, Statement& minute, const Date& from, const Date& to) {
+    day.reset().bind(dateKey(from)).bind(dateKey(to));
+    std::optional<Extreme> found;
+    if (day.step())
+        found = Extreme{static_cast<std::int32_t>(day.integer(1)), dateOfKey(static_cast<int>(day.integer(0)))};
+    day.reset();
+    if (!found) return found;
+    minute.reset().bind(utcAtLocal(found->day, 0)).bind(utcAtLocal(addDays(found->day, 1), 0)).bind(found->celsius);
+    if (minute.step()) found->at = minute.integer(0);
+    minute.reset();
+    return found;
+}
+
+SpanExtremes HistoryReader::extremes(const Date& from, const Date& to) {
+    Connection& c = *connection_;
+    return {extreme(c.lowestDay, c.lowestMinute, from, to), extreme(c.highestDay, c.highestMinute, from, to)};
+}
+
+std::vector<MonthFrost> HistoryReader::frostDays(const Date& from, const Date& to) {
+    Statement& q = connection_->frostDays;
+    q.reset().bind(dateKey(from)).bind(dateKey(to));
+    std::vector<MonthFrost> months;
+    while (q.step()) {
+        const int month = static_cast<int>(q.integer(0));
+        months.push_back({month / 100, month % 100, static_cast<int>(q.integer(1)), static_cast<int>(q.integer(2))});
+    }
+    q.reset();
+    return months;
 }
 
 std::vector<MinuteRow> HistoryReader::minutes(std::int64_t from, std::int64_t to) {

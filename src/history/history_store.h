@@ -22,6 +22,8 @@
 
 namespace nembra {
 
+class Statement;
+
 // The file a name stands for: its device and inode, whatever its contents.
 struct FileInode {
     std::uint64_t device = 0;
@@ -90,11 +92,15 @@ public:
     std::vector<MinuteRow> minutes(std::int64_t from, std::int64_t to) override;
     std::vector<DayRow> days(const Date& from, const Date& to) override;
     HitRate hitRate() override;
+    SpanExtremes extremes(const Date& from, const Date& to) override;
+    std::vector<MonthFrost> frostDays(const Date& from, const Date& to) override;
     std::int64_t databaseBytes() override;
 
 private:
     struct Connection;
     void open();
+    std::vector<ChartPoint> daySeries(const SeriesPlan& plan);
+    std::optional<Extreme> extreme(Statement& day, Statement& minute, const Date& from, const Date& to);
 
     std::filesystem::path file_;
     std::uint64_t inode_ = 0;

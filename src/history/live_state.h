@@ -4,6 +4,7 @@
 #include "core/channel_matrix.h"
 #include "core/readings.h"
 #include "core/station_observer.h"
+#include "history/days.h"
 
 namespace nembra {
 
@@ -11,6 +12,11 @@ struct LiveState {
     Readings readings;
     DeviceStatus status;  // texts in Windows-1251
     ChannelState channels;
+    // The station's curTemp is 0 until the thermometer's first report.
+    bool readingSeen = false;
+    // The last 13:00 and 21:00 captures seen while running, before they are
+    // stored; the station's t13 and t21 are 0 until it captures them.
+    std::optional<Capture> capture13, capture21;
 };
 
 }  // namespace nembra

@@ -6,6 +6,7 @@
 #include "core/cp1251.h"
 #include "history/exports.h"
 #include "history/markup.h"
+#include "history/summary_html.h"
 #include "weather/forecast.h"
 
 namespace nembra {
@@ -25,10 +26,20 @@ constexpr std::string_view kHead =
     ".dot{fill:#c0392b}.scroll{overflow-x:auto}table{border-collapse:collapse;width:100%}"
     "th,td{padding:4px 6px;border-bottom:1px solid #ddd;text-align:right}th:nth-child(4),td:nth-child(4){"
     "text-align:left}.hit{color:#1e7b34}.miss{color:#b02a1a}.muted{color:#777}"
+    ".hv rect{y:8px;height:170px;fill:#000;fill-opacity:0}.hv rect:hover{fill-opacity:.08}"
+    ".ext td:first-child,.ext th:first-child{text-align:left}small{color:#777;white-space:nowrap}"
+    "nav{float:right;margin-top:1em}"
     "</style></head><body>";
 
-std::string number(const std::optional<std::int32_t>& value) {
-    return value ? std::to_string(*value) + "°" : std::string("—");
+std::string number(const std::optional<std::int32_t>& value, Unit unit) {
+    return value ? degrees(*value, unit) : std::string("—");
+}
+
+// The other unit is a link, as the thermometer page's radio buttons are a
+// form: a query parameter, no script.
+std::string unitSwitch(Unit unit) {
+    return unit == Unit::fahrenheit ? "<nav><a href=\"/?mode=1\">°C</a> · <b>°F</b></nav>"
+                                    : "<nav><b>°C</b> · <a href=\"/?mode=2\">°F</a></nav>";
 }
 
 std::string localStamp(std::int64_t utcSeconds) {
@@ -38,20 +49,34 @@ std::string localStamp(std::int64_t utcSeconds) {
     return text;
 }
 
+// The reading only while a thermometer gives one: the station's 0 before
+// the first report, or the last one of an unplugged thermometer, is no reading.
+std::string readingText(const PageData& data) {
+    const LiveState& live = data.live;
+    if (!live.status.sensorPresent || !live.readingSeen) return "—";
+    return temperatureValue(live.readings.curTemp, data.unit) + " " + unitSign(data.unit);
+}
+
+// The forecast only from today's own two captures.
+std::string forecastLine(const PageData& data) {
+    const auto t13 = todaysCapture(data, 13), t21 = todaysCapture(data, 21);
+    const std::string forecast =
+        t13 && t21 ? escapeHtml(cp1251ToUtf8(frostForecast(*t13, *t21))) : std::string("неизвестен");
+    return "<p>Прогноз на ночь (13:00 " + number(t13, data.unit) + ", 21:00 " + number(t21, data.unit) +
+           "): " + forecast + "</p>";
+}
+
 std::string currentSection(const PageData& data) {
-    const Readings& r = data.live.readings;
-    std::string out = "<header><h1>" + std::to_string(r.curTemp) + " °C</h1><p>" +
-                      escapeHtml(cp1251ToUtf8(data.live.status.sensor)) + " · " +
-                      escapeHtml(cp1251ToUtf8(data.live.status.module)) + " · " + localStamp(data.nowUtc) + "</p>";
-    out += "<p>Прогноз на ночь (13:00 " + std::to_string(r.t13) + "°, 21:00 " + std::to_string(r.t21) +
-           "°): " + escapeHtml(cp1251ToUtf8(frostForecast(r.t13, r.t21))) + "</p></header>";
-    return out;
+    return "<header>" + unitSwitch(data.unit) + "<h1>" + readingText(data) + "</h1><p>" +
+           escapeHtml(cp1251ToUtf8(data.live.status.sensor)) + " · " +
+           escapeHtml(cp1251ToUtf8(data.live.status.module)) + " · " + localStamp(data.nowUtc) + "</p>" +
+           forecastLine(data) + "</header>";
 }
 
 std::string verdictCell(const DayRow& row) {
     switch (verdictOf(row)) {
-        case Verdict::hit: return "<td class=\"hit\">совпал</td>";
-        case Verdict::miss: return "<td class=\"miss\">не совпал</td>";
+        case Verdict::hit: return "<td class=\"hit\">да</td>";
+        case Verdict::miss: return "<td class=\"miss\">нет</td>";
         default: return "<td class=\"muted\">—</td>";
     }
 }
@@ -59,14 +84,14 @@ std::string verdictCell(const DayRow& row) {
 std::string daysSection(const PageData& data) {
     std::string out = "<section><h2>Последние " + std::to_string(kTableDays) +
                       " дней</h2><div class=\"scroll\"><table><tr><th>День</th><th>Мин</th><th>Макс</th>"
-                      "<th>Прогноз в 21:00</th><th>Ночью мин</th><th>Прогноз</th></tr>";
+                      "<th>Прогноз в 21:00</th><th>Ночью мин</th><th>Оправдался</th></tr>";
     for (const DayRow& row : data.days) {
         const std::string forecast = forecastTextOf(row);
         char day[16];
         std::snprintf(day, sizeof day, "%02d.%02d", row.day.day, row.day.month);
-        out += "<tr><td>" + std::string(day) + "</td><td>" + number(row.lo) + "</td><td>" + number(row.hi) +
-               "</td><td>" + (forecast.empty() ? "—" : escapeHtml(forecast)) + "</td><td>" + number(row.nightLo) +
-               "</td>" + verdictCell(row) + "</tr>";
+        out += "<tr><td>" + std::string(day) + "</td><td>" + number(row.lo, data.unit) + "</td><td>" +
+               number(row.hi, data.unit) + "</td><td>" + (forecast.empty() ? "—" : escapeHtml(forecast)) + "</td><td>" +
+               number(row.nightLo, data.unit) + "</td>" + verdictCell(row) + "</tr>";
     }
     out += "</table></div>";
     const HitRate& rate = data.hitRate;
@@ -95,13 +120,28 @@ std::string exportLinks(const PageData& data) {
 
 }  // namespace
 
+std::optional<std::int32_t> todaysCapture(const PageData& data, int hour) {
+    const Date today = localDateAt(data.nowUtc);
+    const auto& live = hour == 13 ? data.live.capture13 : data.live.capture21;
+    if (live && live->day == today) return live->value;
+    for (const DayRow& row : data.days)
+        if (row.day == today) return hour == 13 ? row.t13 : row.t21;
+    return std::nullopt;
+}
+
 std::string historyPage(const PageData& data) {
     std::string page(kHead);
+    page.reserve(512 * 1024);
     page += currentSection(data);
+    page += extremesSection(data.extremes, data.unit);
+    page += recordsSection(data.records, data.unit);
     for (const auto& [heading, svg] : data.charts)
         page += "<section><h2>" + escapeHtml(heading) + "</h2>" + svg + "</section>";
-    page += "<p class=\"muted\">Полоса: наименьшее и наибольшее показание, линия: среднее. Время местное.</p>";
+    page +=
+        "<p class=\"muted\">Полоса: наименьшее и наибольшее показание, линия: среднее; наведите указатель на "
+        "график, чтобы увидеть значения. Время местное.</p>";
     page += daysSection(data);
+    page += frostSection(data.frost, localDateAt(data.nowUtc), data.unit);
     page += exportLinks(data);
     return page + "</body></html>";
 }

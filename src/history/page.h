@@ -9,6 +9,8 @@
 
 #include "history/days.h"
 #include "history/live_state.h"
+#include "history/summary.h"
+#include "history/units.h"
 
 namespace nembra {
 
@@ -17,11 +19,19 @@ inline constexpr int kTableDays = 14;
 struct PageData {
     LiveState live;
     std::int64_t nowUtc = 0;
+    Unit unit = Unit::celsius;
     std::vector<std::pair<std::string, std::string>> charts;  // heading (UTF-8) and SVG
-    std::vector<DayRow> days;                                 // the last days, newest first
+    std::vector<SpanExtremes> extremes;                       // of each of kExtremeSpans
+    SpanExtremes records;
+    std::vector<MonthFrost> frost;  // the last kFrostMonths months, oldest first
+    std::vector<DayRow> days;       // the last days, newest first
     HitRate hitRate;
 };
 
 std::string historyPage(const PageData& data);
+
+// Today's 13:00 or 21:00 capture: what the station captured while the
+// history ran, else what today's day row holds; none before it is taken.
+std::optional<std::int32_t> todaysCapture(const PageData& data, int hour);
 
 }  // namespace nembra

@@ -34,6 +34,15 @@ std::optional<RefusedQuery> applyExportParameters(const QueryParameters& given, 
     return std::nullopt;
 }
 
+std::optional<RefusedQuery> applyPageParameters(const QueryParameters& given, HistoryQuery& query) {
+    for (const auto& [name, value] : given) {
+        if (name != "mode") return RefusedQuery{400, "unknown parameter " + name};
+        if (value != "1" && value != "2") return RefusedQuery{400, "mode is 1 or 2"};
+        query.unit = value == "2" ? Unit::fahrenheit : Unit::celsius;
+    }
+    return std::nullopt;
+}
+
 std::optional<Route> routeOf(std::string_view path) {
     if (path == "/") return Route::page;
     if (path == "/history.csv") return Route::minutesCsv;
@@ -55,11 +64,9 @@ std::variant<HistoryQuery, RefusedQuery> parseQuery(std::string_view request, co
     auto given = queryParameters(asked.query);
     if (auto* bad = std::get_if<RefusedRequest>(&given)) return *bad;
     const auto& list = std::get<QueryParameters>(given);
-    if (query.route == Route::page) {
-        if (!list.empty()) return RefusedQuery{400, "unknown parameter " + list.front().first};
-        return query;
-    }
-    if (auto bad = applyExportParameters(list, query, today)) return *bad;
+    if (auto bad =
+            query.route == Route::page ? applyPageParameters(list, query) : applyExportParameters(list, query, today))
+        return *bad;
     return query;
 }
 

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "history/calendar.h"
+#include "history/units.h"
 #include "http/request.h"
 
 namespace nembra {
@@ -15,8 +16,9 @@ enum class Route { page, minutesCsv, minutesJson, daysCsv, daysJson };
 
 struct HistoryQuery {
     Route route = Route::page;
-    bool headOnly = false;  // HEAD: the head of the answer without its body
-    Date from, to;          // local days, both included (exports only)
+    bool headOnly = false;      // HEAD: the head of the answer without its body
+    Date from, to;              // local days, both included (exports only)
+    Unit unit = Unit::celsius;  // the page's (mode=1: °C, mode=2: °F, as on the thermometer page)
 
     bool operator==(const HistoryQuery&) const = default;
 };
@@ -29,7 +31,7 @@ inline constexpr int kMaxMinuteExportDays = 31;
 
 // "/history.csv" and "/history.json" take from and to (YYYY-MM-DD, local
 // days, both included; a missing to is today, a missing from is to) and
-// daily=1 for the day rows; "/" takes no parameters. Any other path is a
+// daily=1 for the day rows; "/" takes mode (1: °C, 2: °F) and nothing else. Any other path is a
 // 404 (/metrics belongs to the station, see http/station_site.h).
 std::variant<HistoryQuery, RefusedQuery> parseQuery(std::string_view request, const Date& today);
 

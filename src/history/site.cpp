@@ -8,6 +8,7 @@
 #include "history/exports.h"
 #include "history/page.h"
 #include "history/request.h"
+#include "history/summary_html.h"
 #include "http/answer.h"
 
 namespace nembra {
@@ -17,20 +18,27 @@ namespace {
 constexpr const char* kCsv = "text/csv; charset=utf-8";
 constexpr const char* kJson = "application/json";
 
-// A heading and its chart.
-std::pair<std::string, std::string> chart(const SiteContext& context, ChartSpan span, const char* heading) {
+// A heading and its chart. The year has a point a day, the shorter spans
+// buckets of minutes or hours.
+std::pair<std::string, std::string> chart(const SiteContext& context, ChartSpan span, const char* heading, Unit unit) {
     const auto [from, to] = spanWindow(span, context.nowUtc);
-    const ChartSpec spec{span, heading, planSeries(from, to)};
+    const ChartSpec spec{span, heading, span == ChartSpan::year ? planDailySeries(from, to) : planSeries(from, to),
+                         unit};
     return {heading, svgChart(spec, context.source.series(spec.plan))};
 }
 
-std::string pageBody(const SiteContext& context) {
+std::string pageBody(const SiteContext& context, Unit unit) {
     PageData data;
     data.live = context.live;
     data.nowUtc = context.nowUtc;
-    data.charts = {chart(context, ChartSpan::day, "Последние 24 часа"), chart(context, ChartSpan::week, "7 дней"),
-                   chart(context, ChartSpan::month, "30 дней"), chart(context, ChartSpan::year, "Год")};
+    data.unit = unit;
+    data.charts = {chart(context, ChartSpan::day, "Последние 24 часа", unit),
+                   chart(context, ChartSpan::week, "7 дней", unit), chart(context, ChartSpan::month, "30 дней", unit),
+                   chart(context, ChartSpan::year, "Год, по дням", unit)};
     const Date today = localDateAt(context.nowUtc);
+    for (int days : kExtremeSpans) data.extremes.push_back(context.source.extremes(addDays(today, 1 - days), today));
+    data.records = context.source.extremes({1970, 1, 1}, {9999, 12, 31});
+    data.frost = context.source.frostDays(firstFrostDay(today), today);
     data.days = context.source.days(addDays(today, 1 - kTableDays), today);
     std::reverse(data.days.begin(), data.days.end());
     data.hitRate = context.source.hitRate();
@@ -53,7 +61,7 @@ std::string exportAnswer(const HistoryQuery& q, const SiteContext& context) {
 
 std::string answerQuery(const HistoryQuery& q, const SiteContext& context) {
     switch (q.route) {
-        case Route::page: return httpAnswer(200, "text/html; charset=utf-8", pageBody(context), q.headOnly);
+        case Route::page: return httpAnswer(200, "text/html; charset=utf-8", pageBody(context, q.unit), q.headOnly);
         default: return exportAnswer(q, context);
     }
 }

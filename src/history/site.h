@@ -12,6 +12,7 @@
 #include "history/live_state.h"
 #include "history/metrics_text.h"
 #include "history/minutes.h"
+#include "history/summary.h"
 
 namespace nembra {
 
@@ -19,7 +20,8 @@ namespace nembra {
 class HistorySource {
 public:
     virtual ~HistorySource() = default;
-    // The points of one chart, downsampled as `plan` says, oldest first.
+    // The points of one chart, downsampled as `plan` says, oldest first; a
+    // plan of local days gives each day with readings its own point.
     virtual std::vector<ChartPoint> series(const SeriesPlan& plan) = 0;
     // The minute rows in [from, to), UTC seconds, oldest first.
     virtual std::vector<MinuteRow> minutes(std::int64_t from, std::int64_t to) = 0;
@@ -27,6 +29,11 @@ public:
     virtual std::vector<DayRow> days(const Date& from, const Date& to) = 0;
     // Over every stored day.
     virtual HitRate hitRate() = 0;
+    // The lowest and highest reading of the local days from..to, both
+    // included; each the first time it was reached.
+    virtual SpanExtremes extremes(const Date& from, const Date& to) = 0;
+    // The months of the local days from..to that have readings, oldest first.
+    virtual std::vector<MonthFrost> frostDays(const Date& from, const Date& to) = 0;
     virtual std::int64_t databaseBytes() = 0;
 };
 

@@ -35,6 +35,7 @@ void SqliteHistory::onReading(std::int32_t celsius) {
     // The page's header shows the reading as the station has it, like the thermometer page.
     std::lock_guard guard(liveLock_);
     live_.readings.curTemp = celsius;
+    live_.readingSeen = true;
 }
 
 void SqliteHistory::onDeviceStatus(const DeviceStatus& status) {
@@ -43,9 +44,11 @@ void SqliteHistory::onDeviceStatus(const DeviceStatus& status) {
 }
 
 void SqliteHistory::onRefresh(const Readings& readings, const ChannelState& channels) {
-    if (const auto capture = captures_.onRefresh(state_.clock.now(), readings)) recorder_->addCapture(*capture);
+    const auto capture = captures_.onRefresh(state_.clock.now(), readings);
+    if (capture) recorder_->addCapture(*capture);
     recorder_->onTick();
     std::lock_guard guard(liveLock_);
+    if (capture) (capture->hour == 13 ? live_.capture13 : live_.capture21) = *capture;
     live_.readings = readings;
     live_.channels = channels;
 }

@@ -155,6 +155,21 @@ class RecordedDay(unittest.TestCase):
         _, page = get(self.station.history, "/")
         self.assertIn("оправдался в 1 из 1 ночи (100 %)".encode(), page)
 
+    def test_the_page_shows_no_capture_of_today_before_it_is_taken_and_the_extremes_with_their_minutes(self):
+        _, page = get(self.station.history, "/")
+        text = page.decode()
+        # 09:01 on the 31st: neither of the day's captures exists yet.
+        self.assertIn("<h1>6 °C</h1>", text)
+        self.assertIn("<p>Прогноз на ночь (13:00 —, 21:00 —): неизвестен</p>", text)
+        self.assertIn("<tr><td>Сегодня</td><td>-4° <small>02:30</small></td><td>6° <small>09:00</small></td></tr>",
+                      text)
+        self.assertIn("<tr><td>7 дней</td><td>-4° <small>31.03 02:30</small></td>"
+                      "<td>9° <small>30.03 13:00</small></td></tr>", text)
+        self.assertIn("Самая высокая: <b>9°</b> 30.03.2024 13:00<br>Самая низкая: <b>-4°</b> 31.03.2024 02:30", text)
+        self.assertIn("<td>март 2024</td><td>2</td><td>2</td>", text)
+        _, fahrenheit = get(self.station.history, "/?mode=2")
+        self.assertIn("<h1>42.8 °F</h1>", fahrenheit.decode())
+
     def test_metrics_parse_and_say_what_the_station_holds(self):
         head, text = get(self.station.history, "/metrics")
         self.assertIn("Content-Type: text/plain; version=0.0.4; charset=utf-8", head)
@@ -193,7 +208,7 @@ def start_browser(profile, phone):
         options.add_argument(flag)
     if phone:
         options.add_experimental_option("mobileEmulation", {
-            "deviceMetrics": {"width": 390, "height": 844, "pixelRatio": 2.0}})
+            "deviceMetrics": {"width": 375, "height": 812, "pixelRatio": 2.0}})
     options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
     return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
 
@@ -226,6 +241,19 @@ class YearOfMinutes(unittest.TestCase):
         self.assertNotIn("нет данных".encode(), page)
         self.assertTrue(page.endswith(b"</html>"))
 
+    def test_a_year_has_tooltips_a_point_a_day_and_stays_small_in_either_unit(self):
+        for target in ("/", "/?mode=2"):
+            with self.subTest(target):
+                _, page = get(self.station.history, target)
+                self.assertLess(len(page), 400 * 1024)
+                year = page[page.rindex(b"<svg"):]
+                year = year[:year.index(b"</svg>")]
+                # 2024-01-02 to 2024-12-31: the 365 local days up to today.
+                self.assertEqual(year.count(b"<rect"), 365)
+                self.assertIn("<title>31.12.2024: ".encode(), year)
+                for section in (b'id="extremes"', b'id="records"', b'id="frost"', "Оправдался".encode()):
+                    self.assertIn(section, page)
+
     def test_chromium_renders_the_page_at_desktop_and_phone_width_without_a_console_error(self):
         os.makedirs(ARTIFACTS, exist_ok=True)
         for phone in (False, True):
@@ -243,6 +271,13 @@ class YearOfMinutes(unittest.TestCase):
                     self.assertTrue(all(300 < w <= width for w in charts), (charts, width))
                     self.assertLessEqual(browser.execute_script("return document.documentElement.scrollWidth"),
                                          width, "nothing wider than the screen")
+                    self.assertLessEqual(browser.execute_script("return document.body.scrollWidth"), width)
+                    for section in ("extremes", "records"):
+                        box = browser.execute_script(
+                            f"const r = document.getElementById('{section}').getBoundingClientRect();"
+                            "return [r.left, r.right, r.height]")
+                        self.assertTrue(0 <= box[0] and box[1] <= width and box[2] > 40, (section, box, width))
+                        self.assertTrue(browser.find_element("id", section).is_displayed(), section)
                     errors = [e for e in browser.get_log("browser") if e["level"] in ("SEVERE", "WARNING")]
                     self.assertEqual(errors, [])
                     height = browser.execute_script("return document.documentElement.scrollHeight")

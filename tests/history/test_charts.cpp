@@ -4,6 +4,7 @@
 
 #include <regex>
 
+#include "history/calendar.h"
 #include "history/chart.h"
 #include "history/utc_clock.h"
 
@@ -109,6 +110,37 @@ TEST_F(ChartTest, NoPointsGiveAnEmptyChartThatSaysSo) {
     const std::string svg = svgChart({ChartSpan::year, "Год", planSeries(from, to)}, {});
     EXPECT_NE(svg.find("нет данных"), std::string::npos);
     EXPECT_EQ(svg.find("<circle"), std::string::npos);
+}
+
+// Every point has an invisible strip over its bucket with its tooltip, in
+// the page's unit; a day of the year chart is one point, even of 25 hours.
+TEST_F(ChartTest, EachPointHasAStripWithItsValuesAndDaysOf25HoursStayJoined) {
+    const auto [from, to] = spanWindow(ChartSpan::year, utcAtLocal({2024, 10, 30}, 12));
+    const ChartSpec spec{ChartSpan::year, "Год", planDailySeries(from, to), Unit::fahrenheit};
+    std::vector<ChartPoint> points;
+    for (Date day{2024, 10, 26}; day < Date{2024, 10, 29}; day = addDays(day, 1))
+        points.push_back({utcAtLocal(day, 0), -3, 2, -1.25});
+    const std::string svg = svgChart(spec, points);
+    EXPECT_EQ(count(svg, "<rect"), 3);
+    EXPECT_EQ(count(svg, "<circle"), 0) << "27.10 has 25 hours and is still the next day";
+    EXPECT_NE(svg.find("<title>27.10.2024: 26.6°…35.6°, ср. 29.8°</title>"), std::string::npos);
+    const struct {
+        ChartSpan span;
+        ChartPoint point;
+        Unit unit;
+        const char* title;
+    } cases[] = {
+        {ChartSpan::day,
+         {utcAtLocal({2024, 3, 30}, 20, 58), -3, 2, -1.44},
+         Unit::celsius,
+         "30.03 20:58: -3°…2°, ср. -1.4°"},
+        {ChartSpan::month,
+         {utcAtLocal({2024, 3, 31}, 4), 1e9, 1e9, 1e9},
+         Unit::celsius,
+         "31.03 04:00: 150°…150°, ср. 150.0°"},
+        {ChartSpan::year, {utcAtLocal({2024, 3, 31}, 0), -3, 2, -1}, Unit::celsius, "31.03.2024: -3°…2°, ср. -1.0°"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(pointTitle(c.span, c.point, c.unit), c.title);
 }
 
 TEST_F(ChartTest, TimeLabelsAreLocalAcrossAClockChange) {

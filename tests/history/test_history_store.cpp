@@ -13,11 +13,13 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <map>
 #include <thread>
 
 #include "core/errors.h"
 #include "history/history_store.h"
 #include "history/recorder.h"
+#include "history/sqlite_db.h"
 #include "history/utc_clock.h"
 #include "support/file_size_limit.h"
 #include "support/temp_folder.h"
@@ -188,6 +190,74 @@ TEST_F(HistoryStoreTest, ChartsKeepEveryExtremeInAThousandPointsOfAYear) {
             EXPECT_TRUE(p.lo <= p.mean && p.mean <= p.hi);
         }
     }
+}
+
+// Through the 25-hour 27.10, with its hour 03:00 twice: each extreme is
+// dated by the first minute that reached it.
+TEST_F(HistoryStoreTest, ExtremesAndRecordsGiveTheFirstMinuteOfEachAndTheDayOnceItsMinutesAreGone) {
+    const std::int64_t cold = utcAtLocal({2024, 10, 26}, 3, 10), coldAgain = utcAtLocal({2024, 10, 26}, 5);
+    const std::int64_t firstHalfPastThree = utcAtLocal({2024, 10, 27}, 2, 30) + 3600;  // 03:30 +03:00
+    const std::int64_t secondHalfPastThree = firstHalfPastThree + 3600;                // 03:30 +02:00
+    {
+        HistoryWriter writer = openWriter();
+        const std::int64_t from = utcAtLocal({2024, 10, 25}, 0), to = utcAtLocal({2024, 10, 29}, 0);
+        writer.write({.minutes = minutesOver(from, to,
+                                             [&](std::int64_t t) {
+                                                 if (t == cold || t == coldAgain) return -7;
+                                                 return t == firstHalfPastThree || t == secondHalfPastThree ? 12 : 5;
+                                             }),
+                      .now = to});
+    }
+    HistoryReader reader(file());
+    const struct {
+        Date from, to;
+        SpanExtremes expected;
+    } cases[] = {
+        {{2024, 10, 25},
+         {2024, 10, 28},
+         {Extreme{-8, {2024, 10, 26}, cold}, Extreme{13, {2024, 10, 27}, firstHalfPastThree}}},
+        {{2024, 10, 27},
+         {2024, 10, 27},
+         {Extreme{4, {2024, 10, 27}, utcAtLocal({2024, 10, 27}, 0)}, Extreme{13, {2024, 10, 27}, firstHalfPastThree}}},
+        {{2024, 10, 28},
+         {2024, 10, 28},
+         {Extreme{4, {2024, 10, 28}, utcAtLocal({2024, 10, 28}, 0)},
+          Extreme{6, {2024, 10, 28}, utcAtLocal({2024, 10, 28}, 0)}}},
+        {{2024, 11, 1}, {2024, 11, 30}, {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(reader.extremes(c.from, c.to), c.expected) << isoDate(c.from);
+    // Minutes pruned: the day row still knows the value and its day, not its minute.
+    Database(file(), SQLITE_OPEN_READWRITE).exec("DELETE FROM minutes WHERE t<1729980000");  // 27.10 01:00 +03:00
+    const SpanExtremes records = reader.extremes({1970, 1, 1}, {9999, 12, 31});
+    EXPECT_EQ(records.lo, (Extreme{-8, {2024, 10, 26}, std::nullopt}));
+    EXPECT_EQ(records.hi, (Extreme{13, {2024, 10, 27}, firstHalfPastThree}));
+}
+
+// Each local day a point, its mean from its own 23, 24 or 25 hours; the
+// months count the days with a lowest reading below 0 °C.
+TEST_F(HistoryStoreTest, DayPointsFollowTheLocalCalendarAndMonthsCountTheirFrostDays) {
+    // Each day a value of its own: an hour of the next or the previous day
+    // would move its mean.
+    const std::map<Date, std::int32_t> values = {{{2024, 2, 28}, -2}, {{2024, 2, 29}, 2}, {{2024, 3, 30}, 0},
+                                                 {{2024, 3, 31}, 1},  {{2024, 4, 1}, -4}, {{2024, 10, 27}, 7}};
+    {
+        HistoryWriter writer = openWriter();
+        for (const auto& [day, value] : values)
+            writer.write({.minutes = minutesOver(utcAtLocal(day, 0), utcAtLocal(addDays(day, 1), 0),
+                                                 [value = value](std::int64_t) { return value; }),
+                          .now = utcAtLocal(addDays(day, 1), 0)});
+    }
+    HistoryReader reader(file());
+    const std::int64_t now = utcAtLocal({2025, 3, 20}, 12);
+    const SeriesPlan plan = planDailySeries(now - 365 * 86400, now);
+    std::vector<ChartPoint> expected;
+    for (const auto& [day, value] : values)
+        if (utcAtLocal(day, 0) >= plan.from)
+            expected.push_back({utcAtLocal(day, 0), value - 1.0, value + 1.0, value * 1.0});
+    EXPECT_EQ(reader.series(plan), expected);
+    EXPECT_EQ(expected.size(), 4u) << "February is more than a year back";
+    EXPECT_EQ(reader.frostDays({2024, 1, 1}, {2024, 12, 31}),
+              (std::vector<MonthFrost>{{2024, 2, 1, 2}, {2024, 3, 1, 2}, {2024, 4, 1, 1}, {2024, 10, 0, 1}}));
 }
 
 TEST_F(HistoryStoreTest, ADamagedFileIsMovedAsideWithItsLogAndANewOneStarted) {

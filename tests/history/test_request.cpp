@@ -8,8 +8,8 @@ namespace {
 
 const Date today{2024, 3, 30};
 
-HistoryQuery query(Route route, Date from = today, Date to = today, bool head = false) {
-    return {route, head, from, to};
+HistoryQuery query(Route route, Date from = today, Date to = today, bool head = false, Unit unit = Unit::celsius) {
+    return {route, head, from, to, unit};
 }
 
 TEST(HistoryRequest, PathsAndParametersMakeTheQuery) {
@@ -20,6 +20,9 @@ TEST(HistoryRequest, PathsAndParametersMakeTheQuery) {
         // The page has no days.
         {"GET / HTTP/1.1\r\nHost: x\r\n\r\n", query(Route::page, {}, {})},
         {"HEAD / HTTP/1.0\r\n\r\n", query(Route::page, {}, {}, true)},
+        // The thermometer page's unit switch.
+        {"GET /?mode=2 HTTP/1.0\r\n\r\n", query(Route::page, {}, {}, false, Unit::fahrenheit)},
+        {"GET /?mode=1 HTTP/1.0\r\n\r\n", query(Route::page, {}, {}, false, Unit::celsius)},
         {"GET /history.csv HTTP/1.0\r\n\r\n", query(Route::minutesCsv)},
         {"GET /history.json?from=2024-03-01&to=2024-03-31 HTTP/1.0\r\n",
          query(Route::minutesJson, {2024, 3, 1}, {2024, 3, 31})},
@@ -53,6 +56,9 @@ TEST(HistoryRequest, BadValuesUnknownPathsAndOtherMethodsAreRefused) {
         {"GET /history.csv?from=2024-03-01&from=2024-03-02 HTTP/1.0\r\n", {400, "parameter from given twice"}},
         {"GET /history.csv?from=%zz HTTP/1.0\r\n", {400, "bad percent-encoding in the query"}},
         {"GET /?refresh=1 HTTP/1.0\r\n", {400, "unknown parameter refresh"}},
+        {"GET /?mode=3 HTTP/1.0\r\n", {400, "mode is 1 or 2"}},
+        {"GET /?mode=2&mode=1 HTTP/1.0\r\n", {400, "parameter mode given twice"}},
+        {"GET /history.csv?mode=2 HTTP/1.0\r\n", {400, "unknown parameter mode"}},
         {"GET /favicon.ico HTTP/1.0\r\n", {404, "no such page"}},
         {"GET /history.csv/ HTTP/1.0\r\n", {404, "no such page"}},
         {"GET /metrics HTTP/1.0\r\n", {404, "no such page"}},  // the station's, not the history's

@@ -31,6 +31,14 @@ public:
         return found;
     }
     HitRate hitRate() override { return hitRateOf(dayRows); }
+    SpanExtremes extremes(const Date& from, const Date& to) override {
+        extremeSpans.emplace_back(from, to);
+        return spanExtremes;
+    }
+    std::vector<MonthFrost> frostDays(const Date& from, const Date& to) override {
+        frostSpans.emplace_back(from, to);
+        return frost;
+    }
     std::int64_t databaseBytes() override { return 123456; }
 
     bool failing = false;
@@ -38,6 +46,9 @@ public:
     std::vector<std::pair<std::int64_t, std::int64_t>> minuteSpans;
     std::vector<MinuteRow> minuteRows;
     std::vector<DayRow> dayRows;
+    std::vector<std::pair<Date, Date>> extremeSpans, frostSpans;
+    SpanExtremes spanExtremes;
+    std::vector<MonthFrost> frost;
 };
 
 DayRow day(Date date, std::int32_t lo, std::int32_t hi, std::int32_t t13, std::int32_t t21,
@@ -50,6 +61,7 @@ protected:
     void SetUp() override {
         test::useKyivTime();
         live.readings = {-2, 10, 2};
+        live.readingSeen = true;
         live.status = {std::string("датчик активен"_cp), std::string("Varkel активен"_cp), true, true};
         live.channels.chanS = {0, 0, 1, 0, 0, 0, 0, 1};
         live.channels.chanU = {0, 0, 1, 0, 0, 0, 0, 0};
@@ -80,7 +92,11 @@ TEST_F(SiteTest, ThePageIsSelfContainedHtmlWithFourChartsTheTableAndTheHitRate) 
         std::regex_search(html, std::regex("<script|src=|href=\"(https?:)?//|@import|url\\(", std::regex::icase)));
     ASSERT_EQ(source.plans.size(), 4u);
     for (const SeriesPlan& plan : source.plans) EXPECT_LE((plan.to - plan.from) / plan.bucket, kMaxChartPoints);
-    EXPECT_EQ(source.plans.back().to - source.plans.back().from, 365 * 86400 + (now % 3600));
+    // The year: a point per local day, from the day after the one a year ago.
+    const SeriesPlan& year = source.plans.back();
+    EXPECT_EQ(year.source, Resolution::day);
+    EXPECT_EQ(year.from, utcAtLocal({2023, 4, 1}, 0));
+    EXPECT_EQ(year.to, now);
     EXPECT_NE(html.find("<h1>-2 °C</h1><p>датчик активен · Varkel активен · 30.03.2024 20:59</p>"), std::string::npos);
     // Newest day first; no row for a day without data.
     const std::regex rows("<tr><td>(\\d\\d\\.\\d\\d)</td>.*?</tr>");
@@ -88,9 +104,114 @@ TEST_F(SiteTest, ThePageIsSelfContainedHtmlWithFourChartsTheTableAndTheHitRate) 
     for (auto it = std::sregex_iterator(html.begin(), html.end(), rows); it != std::sregex_iterator(); ++it)
         days.push_back((*it)[1]);
     EXPECT_EQ(days, (std::vector<std::string>{"30.03", "28.03", "27.03"}));
-    EXPECT_NE(html.find("<td>3°</td><td class=\"miss\">не совпал</td>"), std::string::npos);
-    EXPECT_NE(html.find("заморозки возможны...</td><td>-1°</td><td class=\"hit\">совпал</td>"), std::string::npos);
+    EXPECT_NE(html.find("<th>Прогноз в 21:00</th><th>Ночью мин</th><th>Оправдался</th>"), std::string::npos);
+    EXPECT_NE(html.find("<td>3°</td><td class=\"miss\">нет</td>"), std::string::npos);
+    EXPECT_NE(html.find("заморозки возможны...</td><td>-1°</td><td class=\"hit\">да</td>"), std::string::npos);
     EXPECT_NE(html.find("оправдался в 1 из 2 ночей (50 %)"), std::string::npos);
+    // Extremes of today, 7, 30 and 365 local days; the records over all; 12 months of frost days.
+    EXPECT_EQ(source.extremeSpans, (std::vector<std::pair<Date, Date>>{{{2024, 3, 30}, {2024, 3, 30}},
+                                                                       {{2024, 3, 24}, {2024, 3, 30}},
+                                                                       {{2024, 3, 1}, {2024, 3, 30}},
+                                                                       {{2023, 4, 1}, {2024, 3, 30}},
+                                                                       {{1970, 1, 1}, {9999, 12, 31}}}));
+    EXPECT_EQ(source.frostSpans, (std::vector<std::pair<Date, Date>>{{{2023, 4, 1}, {2024, 3, 30}}}));
+    for (const char* id : {"id=\"extremes\"", "id=\"records\"", "id=\"frost\"", "class=\"hv\""})
+        EXPECT_NE(html.find(id), std::string::npos) << id;
+}
+
+// Before the day's captures, without a thermometer or before its first
+// report, the header says nothing rather than 0.
+TEST_F(SiteTest, TheHeaderShowsOnlyWhatWasMeasuredToday) {
+    const Date today{2024, 3, 30}, yesterday{2024, 3, 29};
+    const auto row = [](Date d, std::optional<std::int32_t> t13, std::optional<std::int32_t> t21) {
+        DayRow r{d};
+        r.t13 = t13;
+        r.t21 = t21;
+        return r;
+    };
+    const struct {
+        const char* what;
+        bool present, seen;
+        std::optional<Capture> live13, live21;
+        std::vector<DayRow> rows;
+        const char* heading;
+        const char* forecast;
+    } cases[] = {
+        {"at the start", false, false, {}, {}, {}, "<h1>—</h1>", "(13:00 —, 21:00 —): неизвестен"},
+        {"present, no report yet", true, false, {}, {}, {}, "<h1>—</h1>", "(13:00 —, 21:00 —): неизвестен"},
+        {"unplugged after a report", false, true, {}, {}, {}, "<h1>—</h1>", "(13:00 —, 21:00 —): неизвестен"},
+        {"yesterday's captures are not today's",
+         true,
+         true,
+         Capture{yesterday, 13, 10},
+         Capture{yesterday, 21, 2},
+         {row(yesterday, 10, 2)},
+         "<h1>-2 °C</h1>",
+         "(13:00 —, 21:00 —): неизвестен"},
+        {"13:00 stored, 21:00 not yet",
+         true,
+         true,
+         {},
+         {},
+         {row(today, 10, std::nullopt)},
+         "<h1>-2 °C</h1>",
+         "(13:00 10°, 21:00 —): неизвестен"},
+        {"both stored",
+         true,
+         true,
+         {},
+         {},
+         {row(today, 10, 2)},
+         "<h1>-2 °C</h1>",
+         "(13:00 10°, 21:00 2°): заморозки возможны..."},
+        {"21:00 seen before it is stored",
+         true,
+         true,
+         {},
+         Capture{today, 21, 2, 10},
+         {row(today, 10, std::nullopt)},
+         "<h1>-2 °C</h1>",
+         "(13:00 10°, 21:00 2°): заморозки возможны..."},
+    };
+    for (const auto& c : cases) {
+        live.status.sensorPresent = c.present;
+        live.readingSeen = c.seen;
+        live.capture13 = c.live13;
+        live.capture21 = c.live21;
+        source.dayRows = c.rows;
+        const std::string html = body(answer("GET / HTTP/1.0\r\n\r\n"));
+        EXPECT_NE(html.find(c.heading), std::string::npos) << c.what;
+        EXPECT_NE(html.find(std::string("<p>Прогноз на ночь ") + c.forecast + "</p>"), std::string::npos) << c.what;
+    }
+}
+
+TEST_F(SiteTest, ModeTwoSwitchesTheWholePageToFahrenheit) {
+    source.spanExtremes = {Extreme{-5, {2024, 3, 30}, utcAtLocal({2024, 3, 30}, 4, 12)},
+                           Extreme{11, {2024, 3, 30}, utcAtLocal({2024, 3, 30}, 14, 3)}};
+    source.dayRows.push_back(day({2024, 3, 29}, -40, 100, 10, 2, std::nullopt));
+    const std::string f = body(answer("GET /?mode=2 HTTP/1.0\r\n\r\n"));
+    const std::string c = body(answer("GET /?mode=1 HTTP/1.0\r\n\r\n"));
+    EXPECT_EQ(c, body(answer("GET / HTTP/1.0\r\n\r\n")));
+    const struct {
+        const char* celsius;
+        const char* fahrenheit;
+    } cases[] = {
+        {"<h1>-2 °C</h1>", "<h1>28.4 °F</h1>"},
+        {"<nav><b>°C</b> · <a href=\"/?mode=2\">°F</a></nav>", "<nav><a href=\"/?mode=1\">°C</a> · <b>°F</b></nav>"},
+        {"(13:00 10°, 21:00 2°)", "(13:00 50.0°, 21:00 35.6°)"},
+        {"<td>-5° <small>04:12</small></td><td>11° <small>14:03</small></td>",
+         "<td>23.0° <small>04:12</small></td><td>51.8° <small>14:03</small></td>"},
+        {"Самая высокая: <b>11°</b> 30.03.2024 14:03", "Самая высокая: <b>51.8°</b> 30.03.2024 14:03"},
+        {"<td>29.03</td><td>-40°</td><td>100°</td>", "<td>29.03</td><td>-40.0°</td><td>212.0°</td>"},
+        {"минимум ниже 0 °C", "минимум ниже 32 °F"},
+        // The charts' grid and tooltips: -4 to 2 °C is 24.8 to 35.6 °F.
+        {">-4°</text>", ">24°</text>"},
+        {": -3°…2°, ср. -1.0°<", ": 26.6°…35.6°, ср. 30.2°<"},
+    };
+    for (const auto& k : cases) {
+        EXPECT_NE(c.find(k.celsius), std::string::npos) << k.celsius;
+        EXPECT_NE(f.find(k.fahrenheit), std::string::npos) << k.fahrenheit;
+    }
 }
 
 TEST_F(SiteTest, MinuteExportsCoverTheLocalDaysAskedEvenWithAClockChange) {
