@@ -409,7 +409,7 @@ std::optional<Extreme> HistoryReader::extreme(Statement& day, Statement& minute,
     day.reset().bind(dateKey(from)).bind(dateKey(to));
     std::optional<Extreme> found;
     if (day.step())
-        found = Extreme{static_cast<std::int32_t>(day.integer(1)), dateOfKey(static_cast<int>(day.integer(0)))};
+        found = Extreme{static_cast<std::int32_t>(day.integer(1)), dateOfKey(static_cast<int>(day.integer(0))), {}};
     day.reset();
     if (!found) return found;
     minute.reset().bind(utcAtLocal(found->day, 0)).bind(utcAtLocal(addDays(found->day, 1), 0)).bind(found->celsius);

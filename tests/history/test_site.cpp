@@ -124,7 +124,8 @@ TEST_F(SiteTest, ThePageIsSelfContainedHtmlWithFourChartsTheTableAndTheHitRate) 
 TEST_F(SiteTest, TheHeaderShowsOnlyWhatWasMeasuredToday) {
     const Date today{2024, 3, 30}, yesterday{2024, 3, 29};
     const auto row = [](Date d, std::optional<std::int32_t> t13, std::optional<std::int32_t> t21) {
-        DayRow r{d};
+        DayRow r;
+        r.day = d;
         r.t13 = t13;
         r.t21 = t21;
         return r;
