@@ -175,9 +175,8 @@ void BrokerSession::sayTakeover() const {
 
 void BrokerSession::onConnack(int code) {
     if (phase_ != Phase::Connecting) return;
-    if (code != 0)
-        return retryLater("the broker at " + brokerText_ +
-                          " refused the connection: " + MosquittoClient::connackText(code));
+    if (code != 0 && client_.speaksVersion5() && refusesProtocolVersion(code)) return fallBackToVersion311();
+    if (code != 0) return retryLater("the broker at " + brokerText_ + " refused the connection: " + connackText(code));
     phase_ = Phase::Connected;
     backoff_.connected(Clock::now());
     takeovers_.connected(Clock::now());
@@ -185,6 +184,21 @@ void BrokerSession::onConnack(int code) {
     subscribePending_ = announcePending_ = true;
 }
 
+// Once a run, since the client never goes back to MQTT 5: the next attempt
+// comes at once, and it is no failure of the broker's.
+void BrokerSession::fallBackToVersion311() {
+    if (const int code = client_.useVersion311(); code != 0)
+        return retryLater("cannot fall back to MQTT 3.1.1: " + MosquittoClient::errorText(code));
+    journalLine("MQTT: the broker at " + brokerText_ +
+                " speaks only MQTT 3.1.1: connecting with that, and incoming messages cannot be limited in size");
+    phase_ = Phase::Waiting;
+    nextAttempt_ = Clock::now();
+    closePending_ = true;
+}
+
+// A takeover by a client with the same id ends the connection the same way
+// (reason 142, "Session taken over", from an MQTT 5 broker; a closed socket
+// from a 3.1.1 one): giveUp() tells it by the connection's short life.
 void BrokerSession::onConnectionEnded(int reason) {
     if (phase_ != Phase::Waiting) giveUp(MosquittoClient::errorText(reason));
 }

@@ -46,6 +46,7 @@ private:
     int timeoutMs(Clock::time_point now) const;
     void giveUp(const std::string& reason);
     void retryLater(const std::string& line);
+    void fallBackToVersion311();
     void sayTakeover() const;
     void report(const std::string& line);
     void subscribe();

@@ -1,7 +1,9 @@
 #include "mqtt/mosquitto_client.h"
 
 #include <mosquitto.h>
+#include <mqtt_protocol.h>
 
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 
@@ -32,7 +34,41 @@ void check(int code, const char* what) {
     if (code != MOSQ_ERR_SUCCESS) throw NetworkError(std::string("MQTT: ") + what + ": " + mosquitto_strerror(code));
 }
 
+// The library keeps CONNECT properties only through
+// mosquitto_connect_bind_v5, which connects blocking; but it replaces the
+// stored ones with a copy of `properties` (none: nullptr) before it checks
+// the keep-alive. A keep-alive of 1 s (its least is 5 s) makes it return
+// MOSQ_ERR_INVAL without connecting, the properties kept: every later
+// mosquitto_connect_async and mosquitto_reconnect_async sends them.
+int storeConnectProperties(mosquitto* handle, const BrokerAddress& broker, const mosquitto_property* properties) {
+    constexpr int kRefusedKeepAlive = 1;
+    const int code =
+        mosquitto_connect_bind_v5(handle, broker.host.c_str(), broker.port, kRefusedKeepAlive, nullptr, properties);
+    if (code == MOSQ_ERR_INVAL) return MOSQ_ERR_SUCCESS;  // stored, not connected
+    // MOSQ_ERR_SUCCESS would mean the library connected after all.
+    return code == MOSQ_ERR_SUCCESS ? MOSQ_ERR_UNKNOWN : code;
+}
+
 }  // namespace
+
+std::string resultText(int code, int errnoValue) {
+    if (code >= 128) return mosquitto_reason_string(code);  // from a broker's DISCONNECT
+    switch (code) {
+        case MOSQ_ERR_SUCCESS:  // a DISCONNECT with "normal disconnection": ours never reach here
+            return "the broker closed the connection";
+        case MOSQ_ERR_KEEPALIVE: return "the broker stopped answering";
+        case MOSQ_ERR_ERRNO: return errnoValue == 0 ? "the connection ended" : std::strerror(errnoValue);
+        default: return mosquitto_strerror(code);
+    }
+}
+
+std::string connackText(int code) {
+    return code >= 128 ? mosquitto_reason_string(code) : mosquitto_connack_string(code);
+}
+
+bool refusesProtocolVersion(int connackCode) {
+    return connackCode == CONNACK_REFUSED_PROTOCOL_VERSION || connackCode == MQTT_RC_UNSUPPORTED_PROTOCOL_VERSION;
+}
 
 void initMosquittoLibrary() {
     static std::once_flag once;
@@ -62,6 +98,8 @@ void MosquittoClient::configure(const ClientOptions& options) {
     const MqttMessage& will = options.will;
     // Small messages one at a time: none should wait for the previous one's ACK.
     check(mosquitto_int_option(handle_, MOSQ_OPT_TCP_NODELAY, 1), "TCP_NODELAY");
+    check(mosquitto_int_option(handle_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5), "MQTT 5");
+    limitIncomingPackets();
     check(mosquitto_will_set(handle_, will.topic.c_str(), static_cast<int>(will.payload.size()), will.payload.data(), 1,
                              true),
           "the last will");
@@ -71,6 +109,27 @@ void MosquittoClient::configure(const ClientOptions& options) {
             throw FileError("MQTT: cannot use the CA bundle " + s.caFile);
         check(mosquitto_tls_insecure_set(handle_, false), "host name verification");
     }
+}
+
+// The library has no limit of its own on what it reads: it takes whatever
+// size a packet announces (up to 256 MB). MQTT 5 lets the client tell the
+// broker its largest packet in the CONNECT.
+void MosquittoClient::limitIncomingPackets() {
+    mosquitto_property* properties = nullptr;
+    int code = mosquitto_property_add_int32(&properties, MQTT_PROP_MAXIMUM_PACKET_SIZE, kMaxIncomingPacket);
+    if (code == MOSQ_ERR_SUCCESS) code = storeConnectProperties(handle_, broker_, properties);
+    mosquitto_property_free_all(&properties);
+    if (code != MOSQ_ERR_SUCCESS)
+        throw NetworkError(std::string("MQTT: cannot limit the size of incoming messages: ") +
+                           mosquitto_strerror(code));
+}
+
+int MosquittoClient::useVersion311() {
+    // With properties stored, the library refuses to connect with 3.1.1.
+    int code = storeConnectProperties(handle_, broker_, nullptr);
+    if (code == MOSQ_ERR_SUCCESS) code = mosquitto_int_option(handle_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+    if (code == MOSQ_ERR_SUCCESS) version5_ = false;
+    return code;
 }
 
 MosquittoClient::~MosquittoClient() { mosquitto_destroy(handle_); }
@@ -97,11 +156,6 @@ int MosquittoClient::read() { return mosquitto_loop_read(handle_, 1); }
 int MosquittoClient::write() { return mosquitto_loop_write(handle_, 1); }
 int MosquittoClient::misc() { return mosquitto_loop_misc(handle_); }
 
-std::string MosquittoClient::errorText(int code) {
-    if (code == MOSQ_ERR_KEEPALIVE) return "the broker stopped answering";
-    return mosquitto_strerror(code);
-}
-
-std::string MosquittoClient::connackText(int code) { return mosquitto_connack_string(code); }
+std::string MosquittoClient::errorText(int code) { return resultText(code, errno); }
 
 }  // namespace nembra

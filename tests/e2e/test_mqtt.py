@@ -9,6 +9,8 @@ Switching   readings and the outputs switched through the command topics,
             as the camera page's form would; bad payloads.
 BrokerFaults  no module or a bad setting, broker killed and restarted, down
             at start, wrong password, TLS refused, the station's end.
+IncomingLimit  a 64 MB command leaves the station's memory as it was; a
+            broker that speaks only MQTT 3.1.1.
 StalledBroker  a broker that accepts and never answers, and one stopped in
             the middle of a session: the tick, the release pulse, the tray
             text and SIGTERM go on as if nothing happened (measured as in
@@ -25,7 +27,7 @@ import threading
 import time
 import unittest
 
-from broker import AcknowledgementHolder, Broker, SilentListener, Watcher
+from broker import AcknowledgementHolder, Broker, OlderBroker, SilentListener, Watcher
 from fake_certs import temporary_certs
 from station import ScriptedStation, default_entries, fetch, free_port, wait_for
 import test_fault  # its StalledNetwork only as a base: imported by name it would run here too
@@ -423,6 +425,49 @@ class BrokerFaults(unittest.TestCase):
             station.proc.send_signal(signal.SIGTERM)
             self.assertEqual(station.wait(), 0)
             watcher.wait(f"{BASE}/availability", "offline", start=online + 1, timeout=5)
+
+
+def peak_memory_mb(station):
+    """The station's peak resident set so far (VmHWM), in MB."""
+    with open(f"/proc/{station.proc.pid}/status") as f:
+        kb = next(int(line.split()[1]) for line in f if line.startswith("VmHWM:"))
+    return kb / 1024
+
+
+class IncomingLimit(unittest.TestCase):
+    def test_a_huge_command_never_reaches_the_station_and_the_next_one_works(self):
+        with Broker() as broker, Watcher(broker.port, [f"{BASE}/output/+", f"{BASE}/module_status"]) as watcher, \
+                mqtt_station(broker.port) as station:
+            station.start()
+            watcher.wait(f"{BASE}/module_status", "Varkel активен")
+            watcher.wait(f"{BASE}/output/7", "OFF")
+            idle = peak_memory_mb(station)
+            lines_before = len(mqtt_lines(station))
+            watcher.publish(f"{BASE}/output/2/set", b"ON" * (32 * 1024 * 1024))  # 64 MB
+            line = station.mark()
+            watcher.publish(f"{BASE}/output/2/set", "ON")  # behind the huge one on the broker
+            station.wait_line("out module 00 04", line)
+            after = peak_memory_mb(station)
+            print(f"\npeak resident set: idle {idle:.1f} MB, after a 64 MB command {after:.1f} MB")
+            self.assertEqual(station.stop(), 0)
+        self.assertLess(after - idle, 16, (idle, after))
+        self.assertEqual(mqtt_lines(station)[lines_before:], [], "the huge command reached the station")
+
+    def test_a_broker_of_version_3_1_1_only_is_used_and_named_once(self):
+        with Broker() as broker, Watcher(broker.port) as watcher, OlderBroker(broker.port) as older, \
+                mqtt_station(older.port) as station:
+            station.start()
+            watcher.wait(f"{BASE}/module_status", "Varkel активен")
+            line = station.mark()
+            watcher.publish(f"{BASE}/output/6/set", "ON")
+            station.wait_line("out module 00 40", line)
+            self.assertEqual(station.stop(), 0)
+        self.assertEqual(older.refused, 1)
+        lines = mqtt_lines(station)
+        self.assertEqual(len(lines), 2, lines)
+        self.assertIn("3.1.1", lines[0])
+        self.assertIn("cannot be limited in size", lines[0])
+        self.assertIn("connected to", lines[1])
 
 
 class StalledBroker(test_fault.StalledNetwork):

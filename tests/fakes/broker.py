@@ -7,7 +7,8 @@ Broker listeners, each on a port of its own (broker.ports[name]):
   "login"          MQTT with the accounts of `users` (a password file)
   "tls"            TLS with `tls=(cert, key)`, anonymous
   "tls_wrong_name" TLS with `wrong_name=(cert, key)`, a certificate for another host
-AcknowledgementHolder stands in front of it as a broker slow to acknowledge.
+AcknowledgementHolder stands in front of it as a broker slow to acknowledge,
+OlderBroker as one that speaks only MQTT 3.1.1.
 The broker keeps nothing on disk, so after a restart every retained message
 it holds was published anew."""
 
@@ -140,23 +141,33 @@ class SilentListener(LoopbackListener):
     """A port that accepts every connection and never sends a byte."""
 
 
-class AcknowledgementHolder(LoopbackListener):
-    """A loopback relay to the broker that passes every byte but the
-    broker's PUBACKs: to its client, a broker that has not acknowledged
-    anything yet. Connect the client to .port."""
+def packet_size(buffer):
+    """The size of the first whole MQTT packet in `buffer`, or None: a type
+    byte, then the remaining length in up to four 7-bit groups."""
+    length, shift = 0, 0
+    for i in range(1, min(len(buffer), 5)):
+        length |= (buffer[i] & 0x7F) << shift
+        shift += 7
+        if not buffer[i] & 0x80:
+            size = 1 + i + length
+            return size if len(buffer) >= size else None
+    return None
 
-    PUBACK = 4
+
+class BrokerRelay(LoopbackListener):
+    """A loopback relay to the broker at `broker_port`; connect the client to
+    .port."""
 
     def __init__(self, broker_port):
         super().__init__()
         self._broker_port = broker_port
-        self.held = 0
 
-    def _take(self, client):
+    def _relay_to_broker(self, client, first_bytes, from_broker=lambda data: data):
         broker = socket.create_connection(("127.0.0.1", self._broker_port))
         self.connections += [client, broker]
+        broker.sendall(first_bytes)
         threading.Thread(target=self._relay, args=(client, broker, lambda data: data), daemon=True).start()
-        threading.Thread(target=self._relay, args=(broker, client, self._without_acks()), daemon=True).start()
+        threading.Thread(target=self._relay, args=(broker, client, from_broker), daemon=True).start()
 
     @staticmethod
     def _relay(source, sink, pass_on):
@@ -170,6 +181,20 @@ class AcknowledgementHolder(LoopbackListener):
             with contextlib.suppress(OSError):
                 s.shutdown(socket.SHUT_RDWR)
 
+
+class AcknowledgementHolder(BrokerRelay):
+    """A relay that passes every byte but the broker's PUBACKs: to its
+    client, a broker that has not acknowledged anything yet."""
+
+    PUBACK = 4
+
+    def __init__(self, broker_port):
+        super().__init__(broker_port)
+        self.held = 0
+
+    def _take(self, client):
+        self._relay_to_broker(client, b"", self._without_acks())
+
     def _without_acks(self):
         """A filter over the broker's byte stream that drops whole PUBACK packets."""
         pending = bytearray()
@@ -177,7 +202,7 @@ class AcknowledgementHolder(LoopbackListener):
         def pass_on(data):
             pending.extend(data)
             out = bytearray()
-            while (size := self._packet_size(pending)) is not None:
+            while (size := packet_size(pending)) is not None:
                 if pending[0] >> 4 == self.PUBACK:
                     self.held += 1
                 else:
@@ -186,18 +211,45 @@ class AcknowledgementHolder(LoopbackListener):
             return bytes(out)
         return pass_on
 
+
+class OlderBroker(BrokerRelay):
+    """A broker that speaks only MQTT 3.1.1: a CONNECT of another protocol
+    level gets CONNACK 1 ("unacceptable protocol version") and the
+    connection closes, as such brokers answer; a 3.1.1 one goes through to
+    the real broker. .refused counts the refusals."""
+
+    LEVEL_311 = 4
+    REFUSED_VERSION = b"\x20\x02\x00\x01"
+
+    def __init__(self, broker_port):
+        super().__init__(broker_port)
+        self.refused = 0
+
+    def _take(self, client):
+        threading.Thread(target=self._answer, args=(client,), daemon=True).start()
+
+    def _answer(self, client):
+        self.connections.append(client)
+        connect = bytearray()
+        while packet_size(connect) is None:
+            data = client.recv(65536)
+            if not data:
+                return
+            connect += data
+        if self._level(connect) == self.LEVEL_311:
+            return self._relay_to_broker(client, bytes(connect))
+        self.refused += 1
+        client.sendall(self.REFUSED_VERSION)
+        client.close()
+
     @staticmethod
-    def _packet_size(buffer):
-        """The size of the first whole packet in `buffer`, or None: a type
-        byte, then the remaining length in up to four 7-bit groups."""
-        length, shift = 0, 0
-        for i in range(1, min(len(buffer), 5)):
-            length |= (buffer[i] & 0x7F) << shift
-            shift += 7
-            if not buffer[i] & 0x80:
-                size = 1 + i + length
-                return size if len(buffer) >= size else None
-        return None
+    def _level(connect):
+        """The protocol level of a CONNECT: after the fixed header and the
+        protocol name ("MQTT", with its two length bytes)."""
+        header = 1
+        while connect[header] & 0x80:
+            header += 1
+        return connect[header + 1 + 2 + 4]
 
 
 class Watcher:
