@@ -290,6 +290,33 @@ class YearOfMinutes(unittest.TestCase):
 
 
 @unittest.skipUnless(os.path.exists(FAKETIME), "libfaketime is not installed")
+class GlitchedReport(unittest.TestCase):
+    """A report whose bytes decode to two billion degrees (00 00 00 00 80)
+    is shown as the station has it, but not recorded: the minute keeps its
+    sound readings and the page stays small and quick."""
+
+    def test_is_told_and_left_out_of_the_history(self):
+        with tempfile.TemporaryDirectory(prefix="nembra-history-glitch-") as folder:
+            clock = TestClock(folder, "2024-03-30 12:00:05")
+            with HistoryStation(clock, ports()) as station:
+                station.start().wait_ready()
+                station.wait_port(station.history)
+                station.feed(5)
+                station.report("thermo", [0x00, 0x00, 0x00, 0x00, 0x80])
+                told = "nembra: history: a reading of 2147483373 °C is outside -100 to 150 °C and is not recorded"
+                wait_for(lambda: told in station.errors, 10)
+                station.feed(6)
+                clock.set("2024-03-30 12:01:30")
+                wait_for(lambda: get(station.history, "/history.csv?from=2024-03-30")[1].count(b"\n") == 2, 10)
+                _, csv = get(station.history, "/history.csv?from=2024-03-30")
+                self.assertEqual(csv.decode().split("\r\n")[1], "2024-03-30T12:00:00+02:00,5,6,6,2")
+                head, page = get(station.history, "/")
+                self.assertTrue(head.startswith("HTTP/1.0 200"), head)
+                self.assertLess(len(page), 400_000)
+                self.assertNotIn(b"2147483373", page.split(b"</header>", 1)[1])
+
+
+@unittest.skipUnless(os.path.exists(FAKETIME), "libfaketime is not installed")
 class Faults(unittest.TestCase):
     """Each fault of history.db gives one line on standard error; the two
     pages answer exactly as a station without the history does."""
