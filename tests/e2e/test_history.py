@@ -366,6 +366,8 @@ class Faults(unittest.TestCase):
                     self.skipTest("no bind mount here")
                 self.addCleanup(subprocess.run, ["umount", station.folder], capture_output=True)
                 station.start().wait_ready()
+                # The history joins at the end of the start-up, on a busy machine after "ready".
+                wait_for(lambda: station.lines_starting("nembra: running without the history: "), 10)
                 self.assertPagesAsWithoutHistory(station)
                 told = station.lines_starting("nembra: running without the history: ")
                 self.assertEqual(len(told), 1, station.errors)

@@ -95,7 +95,13 @@ class XDesktop:
     # Windows -------------------------------------------------------------
 
     def tree(self):
-        return self.run("xwininfo", "-root", "-tree").decode(errors="replace")
+        # A window that goes while xwininfo walks the tree makes it fail: ask again.
+        for _ in range(5):
+            out = subprocess.run(["xwininfo", "-root", "-tree"], env=self.env, capture_output=True)
+            if out.returncode == 0:
+                break
+        out.check_returncode()
+        return out.stdout.decode(errors="replace")
 
     def window_ids(self, name):
         """Ids of the windows whose name (or class) contains name."""
