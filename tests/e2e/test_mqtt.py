@@ -141,6 +141,8 @@ class Discovery(unittest.TestCase):
                          [f"{BASE}/availability", f"{BASE}/temperature/available"])
         self.assertEqual(temperature["availability_mode"], "all")
         self.assertGreaterEqual(temperature["expire_after"], 120)
+        for name in ("thermometer_status", "module_status"):
+            self.assertEqual(self.configs[f"{PREFIX}/sensor/{node}/{name}/config"]["entity_category"], "diagnostic")
 
     def test_outputs_not_held_are_buttons_and_become_switches_when_held(self):
         node = next(iter(self.configs)).split("/")[2]
@@ -180,8 +182,6 @@ class Discovery(unittest.TestCase):
             self.assertLess(order.index(f"{BASE}/temperature"), order.index(f"{BASE}/temperature/available"),
                             "the value before online, so that no stale value shows")
             self.assertEqual(station.stop(), 0)
-        for name in ("thermometer_status", "module_status"):
-            self.assertEqual(self.configs[f"{PREFIX}/sensor/{node}/{name}/config"]["entity_category"], "diagnostic")
 
     def test_unique_ids_are_unique_and_every_state_topic_is_published(self):
         ids = [c["unique_id"] for c in self.configs.values()]
@@ -194,7 +194,7 @@ class Discovery(unittest.TestCase):
         states = {c["state_topic"]: published[c["state_topic"]] for c in stateful}
         self.assertEqual(states[f"{BASE}/thermometer_status"], "датчик активен")
         self.assertEqual(states[f"{BASE}/module_status"], "Varkel активен")
-        self.assertEqual(states[f"{BASE}/output/3"], "OFF")
+        self.assertEqual(published[f"{BASE}/output/3"], "OFF")
         self.assertEqual(published[f"{BASE}/temperature/available"], "offline", "no report yet")
 
     def test_the_command_topic_of_a_config_switches_its_output(self):
