@@ -33,7 +33,8 @@ std::string stationMetricsText(const StationMetrics& station, const std::vector<
     out.reserve(2048);
     metricFamily(out, "nembra_temperature_celsius", "gauge",
                  "The thermometer's last reading in whole degrees Celsius.");
-    metricSample(out, "nembra_temperature_celsius", "", station.curTemp);
+    if (station.sensorPresent && station.readingSeen)
+        metricSample(out, "nembra_temperature_celsius", "", station.curTemp);
     metricFamily(out, "nembra_sensor_present", "gauge", "1 while the thermometer is plugged in.");
     metricSample(out, "nembra_sensor_present", "", station.sensorPresent ? 1 : 0);
     metricFamily(out, "nembra_module_present", "gauge", "1 while the output module is plugged in.");

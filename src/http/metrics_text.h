@@ -28,13 +28,16 @@ struct PublishRounds {
 
 // What the station last heard from its devices and its tick.
 struct StationMetrics {
-    std::int32_t curTemp = 0;
+    std::int32_t curTemp = 0;  // the thermometer's last report
     bool sensorPresent = false;
+    // A report came since the thermometer was (re)plugged: without one there
+    // is no temperature sample at all, never a made-up 0.
+    bool readingSeen = false;
     bool modulePresent = false;
     ChannelState channels;
 };
 
-// The temperature, the devices' presence, each output's state and hold
+// The temperature (only while a thermometer gives readings), the devices' presence, each output's state and hold
 // flag, the publishing rounds by target and result.
 std::string stationMetricsText(const StationMetrics& station, const std::vector<PublishRounds>& publishing);
 

@@ -11,17 +11,21 @@ namespace nembra {
 void StationSite::onReading(std::int32_t celsius) {
     std::lock_guard guard(liveLock_);
     live_.curTemp = celsius;
+    live_.readingSeen = true;
 }
 
 void StationSite::onDeviceStatus(const DeviceStatus& status) {
     std::lock_guard guard(liveLock_);
     live_.sensorPresent = status.sensorPresent;
     live_.modulePresent = status.modulePresent;
+    // The last report of an unplugged thermometer is no reading.
+    if (!status.sensorPresent) live_.readingSeen = false;
 }
 
-void StationSite::onRefresh(const Readings& readings, const ChannelState& channels) {
+// The temperature comes from the reports only: the station's curTemp is
+// also set to 0 when any device is removed.
+void StationSite::onRefresh(const Readings&, const ChannelState& channels) {
     std::lock_guard guard(liveLock_);
-    live_.curTemp = readings.curTemp;
     live_.channels = channels;
 }
 

@@ -57,11 +57,10 @@ BrokerSession::BrokerSession(const SessionSetup& setup, BridgeShared& shared)
       topics_(setup.settings.baseTopic),
       brokerText_(setup.settings.broker.text()),
       clientId_(setup.device.id),
-      statusTopic_(setup.settings.discoveryPrefix.empty() ? std::string()
-                                                          : discoveryStatusTopic(setup.settings.discoveryPrefix)),
-      configs_(setup.settings.discoveryPrefix.empty()
-                   ? std::vector<MqttMessage>()
-                   : discoveryConfigs(topics_, setup.settings.discoveryPrefix, setup.device)),
+      prefix_(setup.settings.discoveryPrefix),
+      statusTopic_(prefix_.empty() ? std::string() : discoveryStatusTopic(prefix_)),
+      device_(setup.device),
+      configs_(prefix_.empty() ? std::vector<MqttMessage>() : discoveryConfigs(topics_, prefix_, device_)),
       client_({setup.device.id, setup.settings, {topics_.availability(), "offline"}, kKeepAliveSeconds}, *this),
       badCommands_(setup.clock, andMoreSince),
       saveFailures_(setup.clock, andMoreSince) {}
@@ -211,12 +210,28 @@ void BrokerSession::announce() {
     announcePending_ = false;
     publish({topics_.availability(), "online"});
     for (const MqttMessage& config : configs_) publish(config);
-    // Every state goes out again with the next publishView().
+    // The outputs' entities and every state go out again with the next publishView().
+    announcedHolds_.reset();
     sent_.forget();
 }
 
 void BrokerSession::publishView(Clock::time_point now) {
-    for (const MqttMessage& m : sent_.due(stateMessages(topics_, shared_.view()), now)) publish(m);
+    const StationView view = shared_.view();
+    if (!prefix_.empty()) announceOutputs(view.holds);
+    for (const MqttMessage& m : sent_.due(stateMessages(topics_, view), now)) publish(m);
+}
+
+// A hold flag changed (the camera page or a command): the output's entity
+// changes kind, and the other kind's config is emptied so that each output
+// keeps exactly one entity.
+void BrokerSession::announceOutputs(const ChannelArray& holds) {
+    std::array<bool, kSwitchChannels> held{};
+    for (int channel = 0; channel < kSwitchChannels; ++channel) held[channel] = holds[channel] != 0;
+    for (int channel = 0; channel < kSwitchChannels; ++channel)
+        if (!announcedHolds_ || (*announcedHolds_)[channel] != held[channel])
+            for (const MqttMessage& config : outputConfigs(topics_, prefix_, device_, channel, held[channel]))
+                publish(config);
+    announcedHolds_ = held;
 }
 
 void BrokerSession::publish(const MqttMessage& message) {

@@ -5,9 +5,11 @@
 // and the wake-up descriptor does all the waiting.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,7 @@ private:
     void subscribe();
     void announce();
     void publishView(Clock::time_point now);
+    void announceOutputs(const ChannelArray& holds);
     void publish(const MqttMessage& message);
     void applyCommand(SwitchTarget target, bool on);
     void complain(const std::string& line);
@@ -70,8 +73,10 @@ private:
     const Topics topics_;
     const std::string brokerText_;
     const std::string clientId_;
+    const std::string prefix_;       // of discovery; empty: none
     const std::string statusTopic_;  // empty without discovery
-    const std::vector<MqttMessage> configs_;
+    const DeviceInfo device_;
+    const std::vector<MqttMessage> configs_;  // the ones that never change
     MosquittoClient client_;
 
     Phase phase_ = Phase::Waiting;
@@ -81,11 +86,14 @@ private:
     TakeoverWatch takeovers_;
     bool closePending_ = false;  // a connection given up whose socket is still open
     bool subscribePending_ = false;
-    bool announcePending_ = false;               // availability, configs and every state go out again
-    std::string attemptError_;                   // the library's first error line of this attempt
-    LineOnChange reports_;                       // one line per change of state, however often it is retried
-    int lastAcknowledged_ = 0;                   // the id of the message the broker acknowledged last
-    SentStates sent_{std::chrono::seconds(60)};  // the temperature goes out at least once a minute
+    bool announcePending_ = false;  // availability, configs and every state go out again
+    // Which outputs were held when their entities were announced last; none
+    // since the last announcement.
+    std::optional<std::array<bool, kSwitchChannels>> announcedHolds_;
+    std::string attemptError_;  // the library's first error line of this attempt
+    LineOnChange reports_;      // one line per change of state, however often it is retried
+    int lastAcknowledged_ = 0;  // the id of the message the broker acknowledged last
+    SentStates sent_{kTemperatureRefresh, topics_.temperature()};
     LineLimiter badCommands_;
     LineLimiter saveFailures_;
 };

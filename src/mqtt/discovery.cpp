@@ -21,37 +21,78 @@ private:
 };
 
 struct Entity {
-    std::string_view component;  // "sensor" or "switch"
+    std::string_view component;  // "sensor", "switch" or "button"
     std::string objectId;
     std::string name;
 };
+
+constexpr const char* kMaker = "nembra";
+
+// Several refreshes may be lost before a value counts as stale.
+constexpr auto kTemperatureExpiry = 3 * kTemperatureRefresh;
 
 JsonObject deviceBlock(const DeviceInfo& device) {
     JsonObject block;
     block.raw("identifiers", "[" + jsonString(device.id) + "]")
         .text("name", device.name)
+        .text("manufacturer", kMaker)
         .text("model", device.model)
         .text("sw_version", device.version);
+    if (!device.configurationUrl.empty()) block.text("configuration_url", device.configurationUrl);
     return block;
 }
 
-// The members every entity has.
-JsonObject entityConfig(const Topics& topics, const DeviceInfo& device, const Entity& entity) {
+// The program that made the config; Home Assistant logs it with each discovery.
+JsonObject originBlock(const DeviceInfo& device) {
+    JsonObject block;
+    block.text("name", kMaker).text("sw_version", device.version);
+    return block;
+}
+
+JsonObject availabilityEntry(const std::string& topic) {
+    JsonObject entry;
+    entry.text("topic", topic).text("payload_available", "online").text("payload_not_available", "offline");
+    return entry;
+}
+
+// The members every entity has; the station's availability unless the
+// entity brings a list of its own.
+JsonObject entityConfig(const Topics& topics, const DeviceInfo& device, const Entity& entity,
+                        bool ownAvailability = false) {
     JsonObject config;
-    config.text("name", entity.name)
-        .text("unique_id", device.id + "_" + entity.objectId)
-        .text("availability_topic", topics.availability())
-        .text("payload_available", "online")
-        .text("payload_not_available", "offline")
-        .raw("qos", "1")
-        .raw("device", deviceBlock(device).str());
+    config.text("name", entity.name).text("unique_id", device.id + "_" + entity.objectId);
+    if (!ownAvailability)
+        config.text("availability_topic", topics.availability())
+            .text("payload_available", "online")
+            .text("payload_not_available", "offline");
+    config.raw("qos", "1").raw("device", deviceBlock(device).str()).raw("origin", originBlock(device).str());
     return config;
 }
 
+std::string configTopic(std::string_view prefix, const DeviceInfo& device, const Entity& entity) {
+    return std::string(prefix) + "/" + std::string(entity.component) + "/" + device.id + "/" + entity.objectId +
+           "/config";
+}
+
 MqttMessage configMessage(std::string_view prefix, const DeviceInfo& device, const Entity& entity, JsonObject config) {
-    return {
-        std::string(prefix) + "/" + std::string(entity.component) + "/" + device.id + "/" + entity.objectId + "/config",
-        config.str()};
+    return {configTopic(prefix, device, entity), config.str()};
+}
+
+// Shown only while the station is online AND a thermometer gives readings;
+// a value not refreshed for a few minutes expires as well.
+MqttMessage temperatureSensor(const Topics& topics, std::string_view prefix, const DeviceInfo& device) {
+    const Entity entity{"sensor", "temperature", "Temperature"};
+    JsonObject config = entityConfig(topics, device, entity, true);
+    config
+        .raw("availability", "[" + availabilityEntry(topics.availability()).str() + "," +
+                                 availabilityEntry(topics.temperatureAvailability()).str() + "]")
+        .text("availability_mode", "all")
+        .text("state_topic", topics.temperature())
+        .text("device_class", "temperature")
+        .text("unit_of_measurement", "°C")
+        .text("state_class", "measurement")
+        .raw("expire_after", std::to_string(kTemperatureExpiry.count()));
+    return configMessage(prefix, device, entity, std::move(config));
 }
 
 MqttMessage textSensor(const Topics& topics, std::string_view prefix, const DeviceInfo& device, Entity entity,
@@ -59,6 +100,15 @@ MqttMessage textSensor(const Topics& topics, std::string_view prefix, const Devi
     JsonObject config = entityConfig(topics, device, entity);
     config.text("state_topic", stateTopic);
     if (diagnostic) config.text("entity_category", "diagnostic");
+    return configMessage(prefix, device, entity, std::move(config));
+}
+
+// Its "unknown" payload becomes Home Assistant's own unknown state.
+MqttMessage forecastSensor(const Topics& topics, std::string_view prefix, const DeviceInfo& device) {
+    const Entity entity{"sensor", "forecast", "Frost forecast"};
+    JsonObject config = entityConfig(topics, device, entity);
+    config.text("state_topic", topics.forecast())
+        .text("value_template", std::string("{{ None if value == '") + kUnknownForecast + "' else value }}");
     return configMessage(prefix, device, entity, std::move(config));
 }
 
@@ -75,6 +125,20 @@ MqttMessage switchConfig(const Topics& topics, std::string_view prefix, const De
         .text("state_off", "OFF");
     // The hold flag says how the output behaves: a setting of the device.
     if (hold) config.text("entity_category", "config");
+    return configMessage(prefix, device, entity, std::move(config));
+}
+
+// A press sends what a switch's ON sends: the output goes on and the
+// station switches it off again at the next tick.
+Entity buttonEntity(int channel) {
+    const std::string n = std::to_string(channel);
+    return {"button", "pulse_" + n, "Output " + n};
+}
+
+MqttMessage buttonConfig(const Topics& topics, std::string_view prefix, const DeviceInfo& device, int channel) {
+    const Entity entity = buttonEntity(channel);
+    JsonObject config = entityConfig(topics, device, entity);
+    config.text("command_topic", topics.switchCommand({SwitchKind::Output, channel})).text("payload_press", "ON");
     return configMessage(prefix, device, entity, std::move(config));
 }
 
@@ -98,24 +162,26 @@ std::string jsonString(std::string_view utf8) {
 }
 
 std::vector<MqttMessage> discoveryConfigs(const Topics& topics, std::string_view prefix, const DeviceInfo& device) {
-    const Entity temperature{"sensor", "temperature", "Temperature"};
-    JsonObject config = entityConfig(topics, device, temperature);
-    config.text("state_topic", topics.temperature())
-        .text("device_class", "temperature")
-        .text("unit_of_measurement", "°C")
-        .text("state_class", "measurement");
     std::vector<MqttMessage> messages{
-        configMessage(prefix, device, temperature, std::move(config)),
+        temperatureSensor(topics, prefix, device),
         textSensor(topics, prefix, device, {"sensor", "thermometer_status", "Thermometer status"},
                    topics.sensorStatus(), true),
         textSensor(topics, prefix, device, {"sensor", "module_status", "Output module status"}, topics.moduleStatus(),
                    true),
-        textSensor(topics, prefix, device, {"sensor", "forecast", "Frost forecast"}, topics.forecast(), false),
+        forecastSensor(topics, prefix, device),
     };
-    for (const SwitchKind kind : {SwitchKind::Output, SwitchKind::Hold})
-        for (int channel = 0; channel < kSwitchChannels; ++channel)
-            messages.push_back(switchConfig(topics, prefix, device, {kind, channel}));
+    for (int channel = 0; channel < kSwitchChannels; ++channel)
+        messages.push_back(switchConfig(topics, prefix, device, {SwitchKind::Hold, channel}));
     return messages;
+}
+
+std::vector<MqttMessage> outputConfigs(const Topics& topics, std::string_view prefix, const DeviceInfo& device,
+                                       int channel, bool held) {
+    const SwitchTarget output{SwitchKind::Output, channel};
+    if (held)
+        return {{configTopic(prefix, device, buttonEntity(channel)), ""}, switchConfig(topics, prefix, device, output)};
+    const Entity formerSwitch{"switch", "output_" + std::to_string(channel), ""};
+    return {{configTopic(prefix, device, formerSwitch), ""}, buttonConfig(topics, prefix, device, channel)};
 }
 
 }  // namespace nembra

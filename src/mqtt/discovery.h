@@ -1,8 +1,11 @@
 // Home Assistant's MQTT discovery: one retained config message per entity
 // under PREFIX/<component>/<node id>/<object id>/config. Four sensors
-// (temperature, the two status texts, the frost forecast) and sixteen
-// switches (output and hold of each channel), all of one device, all
-// available while BASE/availability says "online".
+// (temperature, the two status texts, the frost forecast), eight hold
+// switches, and for each output one entity: a switch while it is held, a
+// button that pulses it while it is not (the station releases such an
+// output at the next tick, so a switch would only flicker). All belong to
+// one device and are available while BASE/availability says "online"; the
+// temperature also needs BASE/temperature/available.
 #pragma once
 
 #include <string>
@@ -19,10 +22,17 @@ struct DeviceInfo {
     std::string name;
     std::string model;
     std::string version;
+    std::string configurationUrl;  // the thermometer page; empty: none
 };
 
-// Every config message, payloads as JSON (UTF-8).
+// The configs that never change while the station runs: the sensors and
+// the hold switches. Payloads as JSON (UTF-8).
 std::vector<MqttMessage> discoveryConfigs(const Topics& topics, std::string_view prefix, const DeviceInfo& device);
+
+// Output `channel`'s entity as its hold flag makes it: first the empty
+// retained config that removes the entity of the other kind, then its own.
+std::vector<MqttMessage> outputConfigs(const Topics& topics, std::string_view prefix, const DeviceInfo& device,
+                                       int channel, bool held);
 
 // Where Home Assistant says "online" when it (re)starts.
 inline std::string discoveryStatusTopic(std::string_view prefix) { return std::string(prefix) + "/status"; }

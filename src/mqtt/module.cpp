@@ -9,6 +9,7 @@
 #include "core/station_state.h"
 #include "mqtt/home_automation.h"
 #include "mqtt/mqtt_bridge.h"
+#include "mqtt/page_address.h"
 #include "mqtt/station_name.h"
 
 namespace nembra {
@@ -30,10 +31,16 @@ std::string machineId() {
     return hostName();
 }
 
+// No reading and no forecast yet: the observer calls that follow tell
+// whether a thermometer is there and what it reports.
 StationView initialView(const StationState& state, const ChannelMatrix& channels) {
-    const Readings r = state.readings();
     const ChannelState c = channels.snapshot();
-    return {r.curTemp, state.sensorStatus, state.moduleStatus, r.t13, r.t21, c.chanS, c.chanU};
+    StationView view;
+    view.sensorStatus = state.sensorStatus;
+    view.moduleStatus = state.moduleStatus;
+    view.outputs = c.chanS;
+    view.holds = c.chanU;
+    return view;
 }
 
 std::unique_ptr<StationObserver> startHomeAutomation(StationState& state, ChannelMatrix& channels) {
@@ -41,7 +48,8 @@ std::unique_ptr<StationObserver> startHomeAutomation(StationState& state, Channe
     const SettingsList settings = state.settings();
     const std::string name =
         stationName(machineId(), state.paths.folder.string(), settings.value(keys::mqttTopic.name));
-    const DeviceInfo device{name, "nembra on " + hostName(), "USB thermometer and 8-output module", NEMBRA_VERSION};
+    const DeviceInfo device{name, "nembra on " + hostName(), "USB thermometer and 8-output module", NEMBRA_VERSION,
+                            thermometerPageUrl(settings, hostName())};
     const SessionSetup setup{mqttSettings(settings, state.paths.folder, name), device, state.clock};
     return std::make_unique<MqttBridge>(setup, channels, initialView(state, channels));
 }

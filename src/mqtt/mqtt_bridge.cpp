@@ -36,7 +36,7 @@ void runSession(BridgeShared& shared, std::unique_ptr<BrokerSession> session) {
 }  // namespace
 
 MqttBridge::MqttBridge(const SessionSetup& setup, ChannelMatrix& channels, StationView initial)
-    : shared_(std::make_shared<BridgeShared>(channels, std::move(initial))) {
+    : clock_(setup.clock), shared_(std::make_shared<BridgeShared>(channels, std::move(initial))) {
     auto session = std::make_unique<BrokerSession>(setup, *shared_);
     // The thread owns a share of what it uses, so it may outlive the bridge.
     thread_ = std::thread(
@@ -52,7 +52,10 @@ MqttBridge::~MqttBridge() {
 }
 
 void MqttBridge::onReading(std::int32_t celsius) {
-    shared_->updateView([celsius](StationView& v) { v.temperature = celsius; });
+    shared_->updateView([celsius](StationView& v) {
+        v.temperature = celsius;
+        v.readingSeen = true;
+    });
 }
 
 void MqttBridge::onDeviceStatus(const DeviceStatus& status) {
@@ -61,12 +64,18 @@ void MqttBridge::onDeviceStatus(const DeviceStatus& status) {
     shared_->updateView([&status](StationView& v) {
         v.sensorStatus = status.sensor;
         v.moduleStatus = status.module;
+        v.sensorPresent = status.sensorPresent;
+        // The last report of an unplugged thermometer is no reading.
+        if (!status.sensorPresent) v.readingSeen = false;
     });
 }
 
 void MqttBridge::onRefresh(const Readings& readings, const ChannelState& channels) {
+    const LocalTime now = clock_.now();
+    // The temperature comes from the reports only: the station's curTemp is
+    // also set to 0 when any device is removed.
     shared_->updateView([&](StationView& v) {
-        v.temperature = readings.curTemp;
+        v.forecastKnown = captures_.onRefresh(now, v.temperatureKnown());
         v.t13 = readings.t13;
         v.t21 = readings.t21;
         v.outputs = channels.chanS;

@@ -10,6 +10,7 @@
 #include "core/station_observer.h"
 #include "mqtt/bridge_shared.h"
 #include "mqtt/broker_session.h"
+#include "mqtt/todays_captures.h"
 
 namespace nembra {
 
@@ -25,6 +26,8 @@ public:
     void onRefresh(const Readings& readings, const ChannelState& channels) override;
 
 private:
+    const Clock& clock_;
+    TodaysCaptures captures_;  // the tick's thread only
     std::shared_ptr<BridgeShared> shared_;
     std::thread thread_;
 };

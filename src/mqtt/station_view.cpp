@@ -6,12 +6,13 @@
 namespace nembra {
 
 std::vector<MqttMessage> stateMessages(const Topics& topics, const StationView& view) {
-    std::vector<MqttMessage> messages{
-        {topics.temperature(), std::to_string(view.temperature)},
-        {topics.sensorStatus(), cp1251ToUtf8(view.sensorStatus)},
-        {topics.moduleStatus(), cp1251ToUtf8(view.moduleStatus)},
-        {topics.forecast(), cp1251ToUtf8(frostForecast(view.t13, view.t21))},
-    };
+    std::vector<MqttMessage> messages;
+    if (view.temperatureKnown()) messages.push_back({topics.temperature(), std::to_string(view.temperature)});
+    messages.push_back({topics.temperatureAvailability(), view.temperatureKnown() ? "online" : "offline"});
+    messages.push_back({topics.sensorStatus(), cp1251ToUtf8(view.sensorStatus)});
+    messages.push_back({topics.moduleStatus(), cp1251ToUtf8(view.moduleStatus)});
+    messages.push_back(
+        {topics.forecast(), view.forecastKnown ? cp1251ToUtf8(frostForecast(view.t13, view.t21)) : kUnknownForecast});
     for (int channel = 0; channel < kSwitchChannels; ++channel) {
         messages.push_back({topics.switchState({SwitchKind::Output, channel}), switchText(view.outputs[channel] > 0)});
         messages.push_back({topics.switchState({SwitchKind::Hold, channel}), switchText(view.holds[channel] != 0)});
@@ -21,15 +22,22 @@ std::vector<MqttMessage> stateMessages(const Topics& topics, const StationView& 
 
 std::vector<MqttMessage> SentStates::due(const std::vector<MqttMessage>& wanted, Clock::time_point now) {
     std::vector<MqttMessage> out;
-    for (std::size_t i = 0; i < wanted.size(); ++i) {
-        const MqttMessage& m = wanted[i];
+    bool refreshedWanted = false;
+    for (const MqttMessage& m : wanted) {
+        const bool refreshable = m.topic == refreshedTopic_;
+        refreshedWanted = refreshedWanted || refreshable;
         auto [it, inserted] = sent_.try_emplace(m.topic, m.payload);
         const bool changed = inserted || it->second != m.payload;
-        const bool refreshed = i == 0 && now >= refreshDue_;
-        if (!changed && !refreshed) continue;
+        if (!changed && !(refreshable && now >= refreshDue_)) continue;
         it->second = m.payload;
         out.push_back(m);
-        if (i == 0) refreshDue_ = now + refresh_;
+        if (refreshable) refreshDue_ = now + refresh_;
+    }
+    if (!refreshedWanted) {
+        // Nothing to refresh; when it is wanted again it goes out at once,
+        // even with the value it had: a reader may have expired it meanwhile.
+        sent_.erase(refreshedTopic_);
+        refreshDue_ = Clock::time_point::max();
     }
     return out;
 }

@@ -3,6 +3,7 @@
 //
 //   BASE/availability                online / offline (the last will)
 //   BASE/temperature                 whole °C, as the tray shows it
+//   BASE/temperature/available       online / offline: a reading exists
 //   BASE/thermometer_status, BASE/module_status, BASE/forecast   texts
 //   BASE/output/N, BASE/hold/N       ON / OFF, channel N = 0..7
 //   BASE/output/N/set, BASE/hold/N/set   commands, ON / OFF
@@ -33,6 +34,7 @@ public:
     const std::string& base() const { return base_; }
     std::string availability() const { return base_ + "/availability"; }
     std::string temperature() const { return base_ + "/temperature"; }
+    std::string temperatureAvailability() const { return temperature() + "/available"; }
     std::string sensorStatus() const { return base_ + "/thermometer_status"; }
     std::string moduleStatus() const { return base_ + "/module_status"; }
     std::string forecast() const { return base_ + "/forecast"; }

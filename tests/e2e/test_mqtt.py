@@ -39,8 +39,10 @@ DEVICES = [ScriptedStation.plug_command("thermo", *THERMO, "Термометр",
            ScriptedStation.plug_command("module", *MODULE, "Varkel")]
 BASE = "test/station"
 PREFIX = "homeassistant"
-CONFIGS = 4 + 16      # four sensors, eight outputs and eight hold flags
-STATES = 4 + 16       # temperature, two status texts, forecast, output and hold per channel
+CONFIGS = 4 + 16      # four sensors, eight outputs (buttons while not held) and eight hold flags
+# The temperature's availability, two status texts, forecast, output and hold
+# per channel; the temperature itself only once the thermometer reported.
+STATES = 4 + 16
 STOP_LIMIT = 1.0      # SIGTERM to exit, with the broker hanging
 RETRIES_SEEN = 4.0    # by then a failing connection was tried at 0, 1 and 3 s
 
@@ -84,7 +86,21 @@ class Discovery(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         start_connected(cls)
-        cls.configs = {t: json.loads(p) for t, p in cls.watcher.latest().items() if t.startswith(PREFIX + "/")}
+        # An empty config removes an entity: the other kind of each output's.
+        cls.configs = {t: json.loads(p) for t, p in cls.watcher.latest().items() if t.startswith(PREFIX + "/") and p}
+
+    # The keys each platform requires, and every key used (full names, as
+    # Home Assistant's discovery documents them): a misspelt key is dropped
+    # or refuses the whole config there.
+    REQUIRED = {"sensor": {"state_topic"}, "switch": {"command_topic"}, "button": {"command_topic"}}
+    COMMON = {"name", "unique_id", "availability_topic", "payload_available", "payload_not_available",
+              "availability", "availability_mode", "qos", "device", "origin", "entity_category"}
+    KNOWN = {"sensor": COMMON | {"state_topic", "device_class", "unit_of_measurement", "state_class",
+                                 "expire_after", "value_template"},
+             "switch": COMMON | {"state_topic", "command_topic", "payload_on", "payload_off", "state_on", "state_off"},
+             "button": COMMON | {"command_topic", "payload_press"}}
+    DEVICE_KEYS = {"identifiers", "name", "manufacturer", "model", "sw_version", "configuration_url"}
+    ORIGIN_KEYS = {"name", "sw_version", "support_url"}
 
     def test_every_config_parses_with_the_fields_discovery_needs(self):
         self.assertEqual(len(self.configs), CONFIGS, sorted(self.configs))
@@ -92,37 +108,94 @@ class Discovery(unittest.TestCase):
         for topic, config in self.configs.items():
             with self.subTest(topic):
                 component, node, object_id = topic.split("/")[1:4]
-                self.assertIn(component, ("sensor", "switch"))
+                self.assertIn(component, self.REQUIRED)
                 self.assertRegex(object_id, "^[a-z0-9_]+$")
-                self.assertEqual(config["availability_topic"], f"{BASE}/availability")
-                self.assertEqual((config["payload_available"], config["payload_not_available"]),
-                                 ("online", "offline"))
+                self.assertLessEqual(self.REQUIRED[component], set(config))
+                self.assertLessEqual(set(config), self.KNOWN[component])
+                # One of the two forms, never both.
+                self.assertNotEqual("availability" in config, "availability_topic" in config)
+                entries = config.get("availability") or [config]
+                self.assertEqual(entries[0].get("topic", config.get("availability_topic")), f"{BASE}/availability")
+                for entry in entries:
+                    self.assertEqual((entry["payload_available"], entry["payload_not_available"]),
+                                     ("online", "offline"))
                 self.assertTrue(config["name"])
                 self.assertTrue(config["unique_id"].startswith(node))
+                self.assertLessEqual(set(config["device"]), self.DEVICE_KEYS)
+                self.assertEqual(config["origin"]["name"], "nembra")
+                self.assertLessEqual(set(config["origin"]), self.ORIGIN_KEYS)
                 devices.append(json.dumps(config["device"], sort_keys=True))
                 if component == "switch":
                     self.assertEqual(config["command_topic"], config["state_topic"] + "/set")
         device = json.loads(devices[0])
         self.assertEqual(set(devices), {devices[0]}, "one device block shared by every entity")
         self.assertEqual(device["identifiers"], [node])
-        for key in ("name", "model", "sw_version"):
+        for key in ("name", "manufacturer", "model", "sw_version"):
             self.assertTrue(device[key], key)
+        # The address the start line prints for the thermometer page.
+        self.assertIn(f"thermometer page {device['configuration_url']},", "\n".join(self.station.errors))
         temperature = self.configs[f"{PREFIX}/sensor/{node}/temperature/config"]
         self.assertEqual((temperature["device_class"], temperature["unit_of_measurement"], temperature["state_class"]),
                          ("temperature", "°C", "measurement"))
+        self.assertEqual([a["topic"] for a in temperature["availability"]],
+                         [f"{BASE}/availability", f"{BASE}/temperature/available"])
+        self.assertEqual(temperature["availability_mode"], "all")
+        self.assertGreaterEqual(temperature["expire_after"], 120)
         for name in ("thermometer_status", "module_status"):
             self.assertEqual(self.configs[f"{PREFIX}/sensor/{node}/{name}/config"]["entity_category"], "diagnostic")
+
+    def test_outputs_not_held_are_buttons_and_become_switches_when_held(self):
+        node = next(iter(self.configs)).split("/")[2]
+        button, switch = (f"{PREFIX}/{kind}/{node}/{name}/config" for kind, name in
+                          (("button", "pulse_6"), ("switch", "output_6")))
+        self.assertEqual(self.configs[button]["command_topic"], f"{BASE}/output/6/set")
+        self.assertEqual(self.configs[button]["payload_press"], "ON")
+        self.assertNotIn(switch, self.configs)
+        start = self.watcher.mark()
+        self.watcher.publish(f"{BASE}/hold/6/set", "ON")
+        self.watcher.wait(switch, start=start)
+        self.watcher.wait(button, "", start=start)
+        self.assertEqual(json.loads(self.watcher.latest()[switch])["unique_id"], f"{node}_output_6")
+        start = self.watcher.mark()
+        self.watcher.publish(f"{BASE}/hold/6/set", "OFF")
+        self.watcher.wait(button, start=start)
+        self.watcher.wait(switch, "", start=start)
+        with Watcher(self.broker.port, [f"{PREFIX}/#"]) as late:  # what a restarted Home Assistant finds
+            late.wait_topics(PREFIX + "/", CONFIGS)
+            time.sleep(0.5)
+            retained = {t for _, t, p, r in late.since(0) if r and p}
+        self.assertIn(button, retained)
+        self.assertNotIn(switch, retained)
+
+    def test_no_temperature_and_an_unknown_forecast_before_readings_and_captures(self):
+        with Broker() as broker, Watcher(broker.port) as watcher, mqtt_station(broker.port) as station:
+            station.start()
+            watcher.wait(f"{BASE}/hold/7", "OFF")
+            watcher.wait(f"{BASE}/thermometer_status", "датчик активен")
+            self.assertEqual(watcher.latest()[f"{BASE}/temperature/available"], "offline")
+            self.assertNotIn(f"{BASE}/temperature", watcher.latest())
+            self.assertEqual(watcher.latest()[f"{BASE}/forecast"], "unknown")
+            start = watcher.mark()
+            station.report("thermo", [0x00, 0x2C, 0x01])
+            watcher.wait(f"{BASE}/temperature/available", "online", start=start)
+            order = [t for _, t, _, _ in watcher.since(start)]
+            self.assertLess(order.index(f"{BASE}/temperature"), order.index(f"{BASE}/temperature/available"),
+                            "the value before online, so that no stale value shows")
+            self.assertEqual(station.stop(), 0)
 
     def test_unique_ids_are_unique_and_every_state_topic_is_published(self):
         ids = [c["unique_id"] for c in self.configs.values()]
         self.assertEqual(len(set(ids)), CONFIGS, ids)
         published = self.watcher.latest()
-        for config in self.configs.values():
+        # A button has no state; the temperature waits for the thermometer's first report.
+        stateful = [c for c in self.configs.values() if "state_topic" in c and c["name"] != "Temperature"]
+        for config in stateful:
             self.assertIn(config["state_topic"], published, config["name"])
-        states = {c["state_topic"]: published[c["state_topic"]] for c in self.configs.values()}
+        states = {c["state_topic"]: published[c["state_topic"]] for c in stateful}
         self.assertEqual(states[f"{BASE}/thermometer_status"], "датчик активен")
         self.assertEqual(states[f"{BASE}/module_status"], "Varkel активен")
-        self.assertEqual(states[f"{BASE}/output/3"], "OFF")
+        self.assertEqual(published[f"{BASE}/output/3"], "OFF")
+        self.assertEqual(published[f"{BASE}/temperature/available"], "offline", "no report yet")
 
     def test_the_command_topic_of_a_config_switches_its_output(self):
         config = next(c for c in self.configs.values() if c["name"] == "Output 4")
@@ -145,7 +218,7 @@ class Discovery(unittest.TestCase):
         self.watcher.wait(f"{BASE}/hold/7", start=start)
         again = {t for _, t, _, _ in self.watcher.since(start)}
         self.assertLessEqual(set(self.configs), again)
-        self.assertIn(f"{BASE}/temperature", again)
+        self.assertIn(f"{BASE}/temperature/available", again)
         self.assertIn(f"{BASE}/output/0", again)
 
 

@@ -3,6 +3,7 @@
 // errors of a request line.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 
 #include "core/cp1251.h"
@@ -69,7 +70,9 @@ protected:
     void SetUp() override {
         site.onDeviceStatus({std::string("датчик активен"_cp), std::string("Varkel отсутствует"_cp), true, false});
         site.onReading(5);
-        site.onRefresh({-2, 10, 2}, {{0, 0, 1, 0, 0, 0, 0, 1}, {0, 0, 1, 0, 0, 0, 0, -1}});
+        site.onReading(-2);
+        // The refresh's curTemp is the station's, which a removed module sets to 0: the report counts.
+        site.onRefresh({0, 10, 2}, {{0, 0, 1, 0, 0, 0, 0, 1}, {0, 0, 1, 0, 0, 0, 0, -1}});
     }
 
     static std::string body(const std::string& answer) { return answer.substr(answer.find("\r\n\r\n") + 4); }
@@ -92,6 +95,53 @@ TEST_F(StationSiteTest, MetricsAnswerWithoutTheHistoryAndGainItsFamiliesWithIt) 
     EXPECT_EQ(body(site.answer("GET /metrics HTTP/1.0\r\n\r\n")), kStationFamilies + kHistoryFamilies);
     site.attach(nullptr);
     EXPECT_EQ(body(site.answer("GET /metrics HTTP/1.0\r\n\r\n")), kStationFamilies);
+}
+
+// Prometheus knows an absent sample; a made-up 0 would be recorded as 0 °C.
+TEST_F(StationSiteTest, TheTemperatureSampleIsThereOnlyWhileAThermometerGivesReadings) {
+    const std::string sample = "\nnembra_temperature_celsius -2\n";
+    const std::string thermometer(std::string("датчик активен"_cp)), module(std::string("Varkel отсутствует"_cp));
+    auto metrics = [this] { return body(site.answer("GET /metrics HTTP/1.0\r\n\r\n")); };
+    EXPECT_NE(metrics().find(sample), std::string::npos);
+    const struct {
+        const char* step;
+        std::function<void()> event;
+        bool sampled;
+    } steps[] = {
+        {"unplugged",
+         [&] {
+             site.onDeviceStatus({thermometer, module, false, false});
+         },
+         false},
+        {"plugged in again, no report yet",
+         [&] {
+             site.onDeviceStatus({thermometer, module, true, false});
+         },
+         false},
+        {"a refresh is no report",
+         [&] {
+             site.onRefresh({-2, 0, 0}, {});
+         },
+         false},
+        {"its first report", [&] { site.onReading(-2); }, true},
+        {"the module goes, the thermometer stays",
+         [&] {
+             site.onDeviceStatus({thermometer, module, true, true});
+         },
+         true},
+    };
+    for (const auto& s : steps) {
+        s.event();
+        const std::string text = metrics();
+        EXPECT_EQ(text.find(sample) != std::string::npos, s.sampled) << s.step;
+        EXPECT_EQ(text.find("\nnembra_temperature_celsius "), text.find(sample)) << s.step << ": no other sample";
+        // The family's HELP and TYPE stay, so scrapers know it.
+        EXPECT_NE(text.find("# TYPE nembra_temperature_celsius gauge\n"), std::string::npos) << s.step;
+    }
+    StationSite fresh{[] { return std::vector<PublishRounds>{}; }};
+    fresh.onDeviceStatus({thermometer, module, true, false});  // found, not reporting yet
+    EXPECT_EQ(body(fresh.answer("GET /metrics HTTP/1.0\r\n\r\n")).find("nembra_temperature_celsius 0"),
+              std::string::npos);
 }
 
 TEST_F(StationSiteTest, OtherPathsGoToTheHistoryWhileItIsAttachedAndAre404Otherwise) {

@@ -3,6 +3,7 @@
 #include "core/cp1251.h"
 #include "core/errors.h"
 #include "mqtt/broker_settings.h"
+#include "mqtt/page_address.h"
 
 namespace nembra {
 namespace {
@@ -119,6 +120,23 @@ TEST(MqttSettings, TopicsTheBrokerWouldMisreadAreRefusedNamingKeyAndValue) {
 TEST(MqttSettings, TopicsWithDollarOrSlashesInsideAreKept) {
     for (const char* topic : {"a$", "home/a$b", "a/b/c", "x"})
         EXPECT_EQ(mqttSettings(settingsOf({std::string("MQTT_topic=") + topic}), "/", "n").baseTopic, topic);
+}
+
+// The device's link in Home Assistant: the address the start line prints.
+TEST(ThermometerPageUrl, BoundAddressOrHostNameAndThePort) {
+    const struct {
+        std::initializer_list<std::string_view> lines;
+        const char* url;
+    } cases[] = {
+        {{}, "http://station-1:500/"},
+        {{"WEB-ServerT Port=8080"}, "http://station-1:8080/"},
+        {{"WEB-Server Bind= 10.0.0.5 ", "WEB-ServerT Port=8080"}, "http://10.0.0.5:8080/"},
+        {{"WEB-Server Bind="}, "http://station-1:500/"},
+        {{"WEB-ServerT Port=x"}, "http://station-1:500/"},  // the station listens on its default then
+        {{"WEB-Server Bind=everywhere"}, ""},               // the station does not start
+    };
+    for (const auto& c : cases) EXPECT_EQ(thermometerPageUrl(settingsOf(c.lines), "station-1"), c.url);
+    EXPECT_EQ(thermometerPageUrl(settingsOf({}), ""), "");
 }
 
 }  // namespace
