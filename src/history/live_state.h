@@ -12,7 +12,8 @@ struct LiveState {
     Readings readings;
     DeviceStatus status;  // texts in Windows-1251
     ChannelState channels;
-    // The station's curTemp is 0 until the thermometer's first report.
+    // The station's curTemp is 0 until the thermometer's first report, and
+    // again once it is unplugged.
     bool readingSeen = false;
     // The last 13:00 and 21:00 captures seen while running, before they are
     // stored; the station's t13 and t21 are 0 until it captures them.

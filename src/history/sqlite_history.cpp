@@ -40,6 +40,8 @@ void SqliteHistory::onReading(std::int32_t celsius) {
 
 void SqliteHistory::onDeviceStatus(const DeviceStatus& status) {
     std::lock_guard guard(liveLock_);
+    // A thermometer plugged in again shows nothing until its first report.
+    if (!status.sensorPresent) live_.readingSeen = false;
     live_.status = status;
 }
 

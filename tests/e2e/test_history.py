@@ -295,7 +295,7 @@ class GlitchedReport(unittest.TestCase):
     is shown as the station has it, but not recorded: the minute keeps its
     sound readings and the page stays small and quick."""
 
-    def test_is_told_and_left_out_of_the_history(self):
+    def test_is_told_and_left_out_of_the_history_and_a_replug_shows_no_old_reading(self):
         with tempfile.TemporaryDirectory(prefix="nembra-history-glitch-") as folder:
             clock = TestClock(folder, "2024-03-30 12:00:05")
             with HistoryStation(clock, ports()) as station:
@@ -314,6 +314,15 @@ class GlitchedReport(unittest.TestCase):
                 self.assertTrue(head.startswith("HTTP/1.0 200"), head)
                 self.assertLess(len(page), 400_000)
                 self.assertNotIn(b"2147483373", page.split(b"</header>", 1)[1])
+
+                # Unplugged and plugged in again, the thermometer has no reading until it reports.
+                station.unplug("thermo")
+                wait_for(lambda: b"<h1>\xe2\x80\x94</h1>" in get(station.history, "/")[1], 10)
+                station.send(THERMOMETER)
+                station.wait_line(lambda line: line.startswith("tray "), station.mark())
+                self.assertIn(b"<h1>\xe2\x80\x94</h1>", get(station.history, "/")[1])
+                station.feed(7)
+                self.assertIn(b"<h1>7 \xc2\xb0C</h1>", get(station.history, "/")[1])
 
 
 @unittest.skipUnless(os.path.exists(FAKETIME), "libfaketime is not installed")
