@@ -44,11 +44,13 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 # Run-time pieces no library link names: Qt's platform plugins (xcb, and
 # Wayland for a Wayland session), the font the icon is drawn in, the voice;
-# a build without the desktop needs none of them.
+# a build without the desktop needs none of them. setcap (libcap2-bin) gives
+# the program the capability to open ports below 1024 in postinst.
 if(NEMBRA_DESKTOP)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-wayland, fonts-liberation, espeak-ng-data, adduser")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "qt6-qpa-plugins, qt6-wayland, fonts-liberation, espeak-ng-data, adduser, libcap2-bin")
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "adduser")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "adduser, libcap2-bin")
 endif()
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
   ${CMAKE_CURRENT_SOURCE_DIR}/debian/postinst
