@@ -10,15 +10,15 @@ install(FILES udev/70-nembra.rules DESTINATION lib/udev/rules.d)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/nembra.desktop DESTINATION share/nembra)
 install(FILES desktop/nembra.svg DESTINATION share/icons/hicolor/scalable/apps)
 
-# Compressed with the highest level and no time stamp, as Debian wants them.
-foreach(file nembra.1 changelog)
-  if(file STREQUAL "nembra.1")
-    set(source ${CMAKE_BINARY_DIR}/packaging/nembra.1)
-    set(destination share/man/man1)
-  else()
-    set(source ${CMAKE_CURRENT_SOURCE_DIR}/debian/changelog)
-    set(destination ${doc})
-  endif()
+# Compressed with the highest level and no time stamp, as Debian wants them
+# (and as debhelper would do it for a document over 4 KiB): the manual page,
+# the changelog and the README, which the manual page points at.
+foreach(entry "${CMAKE_BINARY_DIR}/packaging/nembra.1|share/man/man1"
+              "${CMAKE_CURRENT_SOURCE_DIR}/debian/changelog|${doc}"
+              "${PROJECT_SOURCE_DIR}/README.md|${doc}")
+  string(REPLACE "|" ";" entry "${entry}")
+  list(GET entry 0 source)
+  list(GET entry 1 destination)
   get_filename_component(name ${source} NAME)
   set(gz ${CMAKE_BINARY_DIR}/packaging/${name}.gz)
   add_custom_command(OUTPUT ${gz} COMMAND gzip -9nc ${source} > ${gz} DEPENDS ${source})
@@ -44,11 +44,13 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 # Run-time pieces no library link names: Qt's platform plugins (xcb, and
 # Wayland for a Wayland session), the font the icon is drawn in, the voice;
-# a build without the desktop needs none of them.
+# a build without the desktop needs none of them. setcap (libcap2-bin) gives
+# the program the capability to open ports below 1024 in postinst.
 if(NEMBRA_DESKTOP)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-wayland, fonts-liberation, espeak-ng-data, adduser")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "qt6-qpa-plugins, qt6-wayland, fonts-liberation, espeak-ng-data, adduser, libcap2-bin")
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "adduser")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "adduser, libcap2-bin")
 endif()
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
   ${CMAKE_CURRENT_SOURCE_DIR}/debian/postinst

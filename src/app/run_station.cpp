@@ -9,12 +9,15 @@
 #include "app/fatal_error.h"
 #include "app/headless_desktop.h"
 #include "app/module_loader.h"
+#include "app/service_hint.h"
 #include "app/service_notify.h"
 #include "app/station.h"
 #include "app/unix_signals.h"
 #include "core/cp1251.h"
 #include "core/journal.h"
+#include "core/setting_keys.h"
 #include "core/settings_file.h"
+#include "http/listen_address.h"
 #include "shell/desktop_shell.h"
 
 namespace nembra {
@@ -48,6 +51,22 @@ std::unique_ptr<DesktopShell> chooseDesktop(const std::filesystem::path& program
     return std::make_unique<HeadlessDesktop>();
 }
 
+// The two pages' ports as the station tried them, for the line about the
+// system service; the defaults when settings.ini cannot be read again (the
+// line is a hint, the failure itself has been told already).
+PagePorts pagePorts(const AppPaths& paths) {
+    auto port = [](const SettingKey& key) { return static_cast<std::uint16_t>(defaultInteger(key)); };
+    PagePorts ports{port(keys::thermoPort), port(keys::cameraPort)};
+    try {
+        const SettingsList settings = loadSettingsFile(paths.settingsPath);
+        ports.thermometer = listenPort(settings, keys::thermoPort.name, ports.thermometer, false).value_or(0);
+        ports.camera = listenPort(settings, keys::cameraPort.name, ports.camera, false).value_or(0);
+    } catch (const std::exception&) {
+        ports = {port(keys::thermoPort), port(keys::cameraPort)};
+    }
+    return ports;
+}
+
 int runInApplication(QCoreApplication& app, const AppPaths& paths, DesktopShell& desktop, const StationWiring& wiring) {
     try {
         StationOptions options;
@@ -68,7 +87,14 @@ int runInApplication(QCoreApplication& app, const AppPaths& paths, DesktopShell&
         // At a desktop login nobody reads standard error: the box is what
         // the user sees. Without a display it shows nothing.
         journalLine("not started: " + cp1251ToUtf8(e.what()));
-        desktop.showErrorBox("nembra", std::string("not started: ") + e.what());
+        std::string box = std::string("not started: ") + e.what();
+        // A desktop run while the system service holds the ports: say so,
+        // and how to free them.
+        if (const auto line = serviceHoldsPortsLine(e.what(), kSystemServiceMarker, pagePorts(paths))) {
+            journalLine(*line);
+            box += "\n\n" + *line;
+        }
+        desktop.showErrorBox("nembra", box);
         return 0;
     } catch (...) {
         return fatalError(std::current_exception(), &desktop);

@@ -1,7 +1,7 @@
 // Every key of settings.ini the station reads, each named once: its default,
-// whether a new settings.ini holds it, the part that reads it and, for an
-// on/off key, the rule that turns it on. Other files use these constants and
-// never spell a key themselves.
+// whether a new settings.ini holds it, the part that reads it, what it means
+// and, for an on/off key, the rule that turns it on. Other files use these
+// constants and never spell a key themselves.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +34,7 @@ struct SettingKey {
     std::string_view defaultValue;  // its line in a new file, or what a missing key means
     DefaultLine defaultLine;
     SettingOwner owner;
+    std::string_view meaning;  // one line for the manual page and the README's tables
     SwitchRule rule = SwitchRule::none;
 };
 
@@ -44,37 +45,64 @@ using enum SwitchRule;
 using Owner = SettingOwner;
 
 // The lines of a new settings.ini, in file order.
-inline constexpr SettingKey menu0{"menu0", "Текущие данные"_cp, yes, Owner::shell};
-inline constexpr SettingKey menu1{"menu1", "O программе..."_cp, yes, Owner::shell};  // the O is Latin
-inline constexpr SettingKey menu2{"menu2", "Выход"_cp, yes, Owner::shell};
-inline constexpr SettingKey thermoPort{"WEB-ServerT Port", "500", yes, Owner::web};
-inline constexpr SettingKey cameraPort{"WEB-ServerU Port", "501", yes, Owner::web};
-inline constexpr SettingKey imgUrl{"img url", "http://camera.local/webcam/path/image.jpg", yes, Owner::web};
-inline constexpr SettingKey checkS{"checkS", "00000000", yes, Owner::core};
-inline constexpr SettingKey checkU{"checkU", "00000000", yes, Owner::core};
-inline constexpr SettingKey twitter{"Twitter", "0", yes, Owner::publish, onWhenExactlyOne};
-inline constexpr SettingKey twitterLogin{"Twitter_login", "", yes, Owner::publish};
-inline constexpr SettingKey twitterPass{"Twitter_pass", "", yes, Owner::publish};
-inline constexpr SettingKey ftp{"FTP", "0", yes, Owner::publish, onWhenExactlyOne};
-inline constexpr SettingKey ftpHost{"FTP_host", "", yes, Owner::publish};
-inline constexpr SettingKey ftpPort{"FTP_port", "", yes, Owner::publish};
-inline constexpr SettingKey ftpLogin{"FTP_login", "", yes, Owner::publish};
-inline constexpr SettingKey ftpPass{"FTP_pass", "", yes, Owner::publish};
+inline constexpr SettingKey menu0{"menu0", "Текущие данные"_cp, yes, Owner::shell,
+                                  "caption of the tray menu's item that shows the current data"};
+inline constexpr SettingKey menu1{
+    "menu1", "O программе..."_cp, yes, Owner::shell,
+    "caption of the tray menu's item that shows the program's version"};  // the O is Latin
+inline constexpr SettingKey menu2{"menu2", "Выход"_cp, yes, Owner::shell,
+                                  "caption of the tray menu's item that ends the station"};
+inline constexpr SettingKey thermoPort{"WEB-ServerT Port", "500", yes, Owner::web,
+                                       "port of the thermometer page (decimal, or hex after $, x or 0x)"};
+inline constexpr SettingKey cameraPort{"WEB-ServerU Port", "501", yes, Owner::web, "port of the camera page"};
+inline constexpr SettingKey imgUrl{"img url", "http://camera.local/webcam/path/image.jpg", yes, Owner::web,
+                                   "address of the camera picture shown on the camera page"};
+inline constexpr SettingKey checkS{"checkS", "00000000", yes, Owner::core,
+                                   "the eight output states, channel 0 first (0 off, other digits on)"};
+inline constexpr SettingKey checkU{"checkU", "00000000", yes, Owner::core,
+                                   "the eight hold flags (0: the output is switched off again at the next tick)"};
+inline constexpr SettingKey twitter{"Twitter",
+                                    "0",
+                                    yes,
+                                    Owner::publish,
+                                    "exactly 1: log in to the microblog service at start and post every 30.1 s",
+                                    onWhenExactlyOne};
+inline constexpr SettingKey twitterLogin{"Twitter_login", "", yes, Owner::publish, "login of the microblog account"};
+inline constexpr SettingKey twitterPass{"Twitter_pass", "", yes, Owner::publish, "password of the microblog account"};
+inline constexpr SettingKey ftp{"FTP",           "0", yes, Owner::publish, "exactly 1: upload the report every 30.1 s",
+                                onWhenExactlyOne};
+inline constexpr SettingKey ftpHost{"FTP_host", "", yes, Owner::publish, "FTP server as host[:port]"};
+inline constexpr SettingKey ftpPort{"FTP_port", "", yes, Owner::publish,
+                                    "FTP server's port when FTP_host names none (decimal or hex; empty: 21)"};
+inline constexpr SettingKey ftpLogin{"FTP_login", "", yes, Owner::publish, "login of the FTP account"};
+inline constexpr SettingKey ftpPass{"FTP_pass", "", yes, Owner::publish, "password of the FTP account"};
 
 // Keys a new file leaves out: a missing one means its default.
-inline constexpr SettingKey webBind{"WEB-Server Bind", "", no, Owner::web};
-inline constexpr SettingKey twitterHost{"Twitter_host", "mobile.twitter.com", no, Owner::publish};
-inline constexpr SettingKey twitterCa{"Twitter_ca", "", no, Owner::publish};
-inline constexpr SettingKey mqtt{"MQTT", "0", no, Owner::mqtt, onWhenExactlyOne};
-inline constexpr SettingKey mqttHost{"MQTT_host", "localhost", no, Owner::mqtt};
-inline constexpr SettingKey mqttLogin{"MQTT_login", "", no, Owner::mqtt};
-inline constexpr SettingKey mqttPass{"MQTT_pass", "", no, Owner::mqtt};
-inline constexpr SettingKey mqttCa{"MQTT_ca", "", no, Owner::mqtt};
-inline constexpr SettingKey mqttTopic{"MQTT_topic", "", no, Owner::mqtt};
-inline constexpr SettingKey mqttDiscovery{"MQTT_discovery", "homeassistant", no, Owner::mqtt};
-inline constexpr SettingKey history{"History", "1", no, Owner::history, onUnlessExactlyZero};
-inline constexpr SettingKey historyDays{"History_days", "3650", no, Owner::history};
-inline constexpr SettingKey historyPort{"WEB-ServerH Port", "8502", no, Owner::history};
+inline constexpr SettingKey webBind{
+    "WEB-Server Bind", "", no, Owner::web,
+    "the one IPv4 address the pages listen on, the history's page too; empty: every address"};
+inline constexpr SettingKey twitterHost{"Twitter_host", "mobile.twitter.com", no, Owner::publish,
+                                        "the microblog service as host[:port], port 443"};
+inline constexpr SettingKey twitterCa{"Twitter_ca", "", no, Owner::publish,
+                                      "CA bundle (PEM) for the microblog service; empty: the system's trust store"};
+inline constexpr SettingKey mqtt{"MQTT",          "0", no, Owner::mqtt, "exactly 1: home automation over MQTT",
+                                 onWhenExactlyOne};
+inline constexpr SettingKey mqttHost{"MQTT_host", "localhost", no, Owner::mqtt,
+                                     "the broker as host[:port], port 1883 (8883 with MQTT_ca)"};
+inline constexpr SettingKey mqttLogin{"MQTT_login", "", no, Owner::mqtt,
+                                      "login of the broker account; empty: no login"};
+inline constexpr SettingKey mqttPass{"MQTT_pass", "", no, Owner::mqtt, "password of the broker account"};
+inline constexpr SettingKey mqttCa{"MQTT_ca", "", no, Owner::mqtt,
+                                   "CA bundle (PEM): TLS to the broker; empty: plain MQTT"};
+inline constexpr SettingKey mqttTopic{"MQTT_topic", "", no, Owner::mqtt,
+                                      "the base topic; empty: made from the machine's id"};
+inline constexpr SettingKey mqttDiscovery{"MQTT_discovery", "homeassistant", no, Owner::mqtt,
+                                          "the discovery prefix; present but empty: no discovery"};
+inline constexpr SettingKey history{
+    "History", "1", no, Owner::history, "unless exactly 0: recording and the history page", onUnlessExactlyZero};
+inline constexpr SettingKey historyDays{"History_days", "3650", no, Owner::history, "days of readings kept"};
+inline constexpr SettingKey historyPort{"WEB-ServerH Port", "8502", no, Owner::history,
+                                        "port of the history page; empty or 0: no page"};
 
 }  // namespace keys
 

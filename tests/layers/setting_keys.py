@@ -5,7 +5,7 @@ import os
 import re
 
 TABLE = os.path.join("core", "setting_keys.h")
-KEY = re.compile(r'SettingKey\s+\w+\{"([^"]+)"')
+KEY = re.compile(r'SettingKey\s+\w+\{\s*"([^"]+)"')
 
 
 def key_names(src):
