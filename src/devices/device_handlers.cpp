@@ -3,8 +3,10 @@
 #include <cstdio>
 
 #include "core/journal.h"
+#include "core/setting_keys.h"
 #include "devices/device_text.h"
 #include "devices/known_devices.h"
+#include "devices/output_choice.h"
 
 namespace nembra {
 
@@ -59,6 +61,7 @@ bool DeviceHandlers::onHidEnumerate(HidDevice& device, int) {
             moduleDevice_ = &device;
             channels_.setModule(&device);
             break;
+        case DeviceRole::relayBoard: relayBoards_.push_back(&device); break;
     }
     checkOutKnown(device, kind->name);
     return true;
@@ -73,6 +76,14 @@ std::string deviceName(HidDevice& device, const char* what) {
     return std::string("the ") + what + " (" + ids + ") at " + device.path();
 }
 
+// ", board id ABCDE, 8 relays": what the setting Outputs needs to name it.
+std::string relayBoardDetails(HidDevice& device) {
+    const RelayProtocol& relays = *device.kind()->relays;
+    const std::string& id = device.boardId();
+    return (id.empty() ? std::string() : ", board id " + id) + ", " +
+           std::to_string(relays.relayCount(device.productString())) + " relays";
+}
+
 }  // namespace
 
 // Once per device, when it is first checked out: one line on standard error
@@ -81,7 +92,7 @@ std::string deviceName(HidDevice& device, const char* what) {
 void DeviceHandlers::checkOutKnown(HidDevice& device, const char* what) {
     if (!controller_.checkOut(device)) return;
     if (device.isOpen())
-        warn_("found " + deviceName(device, what));
+        warn_("found " + deviceName(device, what) + (device.kind()->relays ? relayBoardDetails(device) : ""));
     else
         warn_("cannot open " + deviceName(device, what) + ": " + device.openError() +
               "; install the udev rules from packaging/udev (see README)");
@@ -90,14 +101,45 @@ void DeviceHandlers::checkOutKnown(HidDevice& device, const char* what) {
 void DeviceHandlers::onHidDeviceChange() {
     thermoDevice_ = nullptr;
     moduleDevice_ = nullptr;
+    relayBoards_.clear();
     channels_.setModule(nullptr);
     try {
         controller_.enumerate();
     } catch (...) {
         // A failed enumeration leaves the references as far as it got.
     }
+    chooseRelayOutputs();
     channels_.applyChannels();
     tellStatus();
+}
+
+// Without a channel module, the chosen relay board takes its place in the
+// channel matrix; the same board keeps its driver (and what it knows of its
+// relays) from one pass to the next.
+void DeviceHandlers::chooseRelayOutputs() {
+    if (moduleDevice_) return dropRelayOutputs();
+    std::vector<std::string> ids;
+    for (HidDevice* board : relayBoards_) ids.push_back(board->boardId());
+    const std::string wanted = state_.settingValue(keys::outputs.name);
+    const auto chosen = chooseRelayBoard(ids, wanted);
+    if (!chosen) {
+        if (!wanted.empty() && !relayBoards_.empty() && !toldBoardMissing_)
+            warn_("the relay board " + wanted + " that Outputs names is not attached; no other board is switched");
+        toldBoardMissing_ = !wanted.empty() && !relayBoards_.empty();
+        return dropRelayOutputs();
+    }
+    toldBoardMissing_ = false;
+    HidDevice& board = *relayBoards_[*chosen];
+    if (!relayOutputs_ || &relayOutputs_->device() != &board)
+        relayOutputs_ = std::make_unique<RelayOutputs>(board, state_.clock, warn_);
+    state_.moduleStatus = board.kind()->activeText;
+    channels_.setModule(relayOutputs_.get());
+}
+
+void DeviceHandlers::dropRelayOutputs() {
+    if (!relayOutputs_) return;
+    channels_.setModule(moduleDevice_);  // under the matrix's lock: no write is still using the board
+    relayOutputs_.reset();
 }
 
 void DeviceHandlers::onHidData(HidDevice& device, std::uint8_t, const std::uint8_t* data, std::uint16_t size) {
@@ -119,7 +161,13 @@ void DeviceHandlers::onHidUnplug(HidDevice& device) {
 }
 
 void DeviceHandlers::onHidRemoval(HidDevice& device) {
-    if (&device == thermoDevice_ || &device == moduleDevice_) warn_("lost " + deviceName(device, device.kind()->name));
+    const bool relayBoard = device.kind() && device.kind()->relays && device.checkedOut();
+    if (&device == thermoDevice_ || &device == moduleDevice_ || relayBoard)
+        warn_("lost " + deviceName(device, device.kind()->name));
+    if (relayOutputs_ && &relayOutputs_->device() == &device) {
+        channels_.setModule(nullptr);
+        relayOutputs_.reset();
+    }
     state_.curTemp = 0;
     const std::string description = describe(device);
     setBothStatus(std::string(kRemovalPrefix) + description);

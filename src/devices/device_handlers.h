@@ -1,16 +1,21 @@
 // The station's handlers of the HID controller's events: finding the
 // thermometer and the channel module by their kinds (known_devices.h), their
-// status texts, the temperature reports, and what a removal does. Main thread.
+// status texts, the temperature reports, and what a removal does; without a
+// channel module, the relay board that drives the outputs in its place
+// (output_choice.h, setting Outputs). Main thread.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "core/channel_matrix.h"
 #include "core/station_observer.h"
 #include "core/station_state.h"
 #include "devices/hid_controller.h"
+#include "devices/relay_outputs.h"
 
 namespace nembra {
 
@@ -41,12 +46,16 @@ public:
 
     HidDevice* thermoDevice() const { return thermoDevice_; }
     HidDevice* moduleDevice() const { return moduleDevice_; }
+    // The relay board that drives the outputs; null while none does.
+    RelayOutputs* relayOutputs() const { return relayOutputs_.get(); }
 
 private:
     std::string describe(HidDevice& device);
     void setBothStatus(const std::string& text);
     void checkOutKnown(HidDevice& device, const char* what);
     void tellStatus();
+    void chooseRelayOutputs();
+    void dropRelayOutputs();
 
     StationState& state_;
     ChannelMatrix& channels_;
@@ -56,6 +65,9 @@ private:
     StationObserver* observer_;
     HidDevice* thermoDevice_ = nullptr;
     HidDevice* moduleDevice_ = nullptr;
+    std::vector<HidDevice*> relayBoards_;         // found by the last enumeration, in list order
+    std::unique_ptr<RelayOutputs> relayOutputs_;  // destroyed after the channel matrix lets go of it
+    bool toldBoardMissing_ = false;               // the line about a named board not attached
 };
 
 }  // namespace nembra

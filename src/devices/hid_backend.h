@@ -39,6 +39,12 @@ public:
     // One output report, report ID first. False when the write failed. Called
     // from one thread at a time, concurrently with read().
     virtual bool write(const std::uint8_t* data, std::size_t size) = 0;
+    // One feature report, report ID first (00 for a device without numbered
+    // reports). False when it failed; a link that has none always fails.
+    virtual bool sendFeature(const std::uint8_t*, std::size_t) { return false; }
+    // Reads the feature report numbered buffer[0] into `buffer`, report ID
+    // first. Returns its length, or -1 when the read failed.
+    virtual int getFeature(std::uint8_t*, std::size_t) { return -1; }
 };
 
 // The device could not be opened; what() names the reason.

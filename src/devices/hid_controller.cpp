@@ -25,6 +25,19 @@ std::u16string HidDevice::cachedString(std::u16string& cache, HidString which) {
 std::u16string HidDevice::productString() { return cachedString(product_, HidString::product); }
 std::u16string HidDevice::serialNumberString() { return cachedString(serial_, HidString::serial); }
 
+const std::string& HidDevice::boardId() {
+    const RelayProtocol* relays = kind_ ? kind_->relays : nullptr;
+    if (boardIdRead_ || !relays || !relays->decodeState) return boardId_;
+    std::vector<std::uint8_t> buffer(relays->stateReportSize, 0x00);  // report 0
+    const int n = readFeatureReport(buffer.data(), buffer.size());
+    if (n > 1)
+        if (const auto state = relays->decodeState(buffer.data() + 1, std::size_t(n - 1))) {
+            boardId_ = state->boardId;
+            boardIdRead_ = true;
+        }
+    return boardId_;
+}
+
 bool HidDevice::isOpen() const {
     std::lock_guard guard(linkMutex_);
     return link_ != nullptr;
@@ -33,6 +46,16 @@ bool HidDevice::isOpen() const {
 bool HidDevice::writeOutputReport(const std::uint8_t* data, std::size_t size) {
     std::lock_guard guard(linkMutex_);
     return link_ && link_->write(data, size);
+}
+
+bool HidDevice::writeFeatureReport(const std::uint8_t* data, std::size_t size) {
+    std::lock_guard guard(linkMutex_);
+    return link_ && link_->sendFeature(data, size);
+}
+
+int HidDevice::readFeatureReport(std::uint8_t* buffer, std::size_t size) {
+    std::lock_guard guard(linkMutex_);
+    return link_ ? link_->getFeature(buffer, size) : -1;
 }
 
 bool HidDevice::setOutputs(std::uint8_t mask) {
@@ -100,6 +123,9 @@ bool HidController::checkOut(HidDevice& device) {
 void HidController::startReader(HidDevice& device) {
     if (!onDeviceData_ || !device.checkedOut_ || device.reader_ || device.lost_) return;
     if (!device.isOpen()) return;
+    // A device whose reports mean nothing to the station (a relay board) is
+    // not read: no thread waking ten times a second for it.
+    if (!device.kind_ || !device.kind_->decodeReport) return;
     HidDevice* target = &device;
     device.reader_ = std::make_unique<HidReader>(
         *device.link_, this, [this, target](const std::vector<std::uint8_t>& report) { deliver(*target, report); },

@@ -42,6 +42,11 @@ public:
     std::u16string productString();
     std::u16string serialNumberString();
 
+    // A relay board's id as its state report tells it: read from the open
+    // board until it answers, then kept. Empty for a device that tells none.
+    // Main thread.
+    const std::string& boardId();
+
     bool checkedOut() const { return checkedOut_; }
     bool isOpen() const;
     // Why the check-out could not open the device; empty when it could.
@@ -49,6 +54,12 @@ public:
 
     // Any thread. False when the device is not open or the write failed.
     bool writeOutputReport(const std::uint8_t* data, std::size_t size);
+    // One feature report, report ID first. Any thread. False when the device
+    // is not open or the write failed.
+    bool writeFeatureReport(const std::uint8_t* data, std::size_t size);
+    // Reads feature report buffer[0], report ID first. Any thread. Its
+    // length, or -1 when the device is not open or the read failed.
+    int readFeatureReport(std::uint8_t* buffer, std::size_t size);
     // The outputs in its kind's report. Any thread. False when its kind has
     // no outputs, or as writeOutputReport().
     bool setOutputs(std::uint8_t mask) override;
@@ -62,6 +73,8 @@ private:
     const HidDeviceInfo info_;
     const DeviceKind* const kind_;
     std::u16string product_, serial_;
+    std::string boardId_;
+    bool boardIdRead_ = false;
     bool checkedOut_ = false;
     std::string openError_;
     mutable std::mutex linkMutex_;  // guards link_ against the tick's writes

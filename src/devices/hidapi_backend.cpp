@@ -89,6 +89,16 @@ public:
 
     bool write(const std::uint8_t* data, std::size_t size) override { return hid_write(writing_, data, size) >= 0; }
 
+    bool sendFeature(const std::uint8_t* data, std::size_t size) override {
+        return hid_send_feature_report(writing_, data, size) >= 0;
+    }
+
+    // hidraw answers report 0 of an unnumbered device as 00 and the data, as
+    // the station's reports always start.
+    int getFeature(std::uint8_t* buffer, std::size_t size) override {
+        return hid_get_feature_report(writing_, buffer, size);
+    }
+
     std::u16string readString(HidString which) {
         wchar_t text[255] = {};
         const int result = which == HidString::product ? hid_get_product_string(writing_, text, 255)

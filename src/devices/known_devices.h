@@ -12,10 +12,13 @@
 #include <vector>
 
 #include "devices/hid_backend.h"
+#include "devices/relays/relay_protocol.h"
 
 namespace nembra {
 
-enum class DeviceRole { thermometer, outputModule };
+// A relay board drives the outputs only while no output module is attached
+// (see DeviceHandlers).
+enum class DeviceRole { thermometer, outputModule, relayBoard };
 
 // The temperature in whole degrees Celsius that one input report carries
 // (its data bytes, after the report ID).
@@ -39,6 +42,7 @@ struct DeviceKind {
     std::string_view activeText;  // the role's status text once found, Windows-1251
     ReportDecoder decodeReport;   // nullptr: its input reports are ignored
     OutputEncoder encodeOutputs;  // nullptr: it has no outputs
+    const RelayProtocol* relays;  // relay boards: how each relay is switched; nullptr for the others
 };
 
 // Every kind, thermometers first.

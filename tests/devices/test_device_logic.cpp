@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "devices/device_pass.h"
 #include "devices/device_text.h"
 #include "devices/hid_backend.h"
 #include "devices/known_devices.h"
+#include "devices/output_choice.h"
+#include "devices/relays/byte_board/byte_relay_board.h"
+#include "devices/relays/checksum_board/checksum_relay_board.h"
+#include "devices/relays/feature_board/feature_relay_board.h"
 #include "devices/relays/varkel/varkel_module.h"
 #include "devices/report_descriptor.h"
 #include "devices/thermometers/kelvin/kelvin_thermometer.h"
@@ -35,6 +40,116 @@ TEST(VarkelModule, ReportIdZeroThenTheMask) {
     EXPECT_EQ(encodeVarkelOutputs(0x81), (std::vector<std::uint8_t>{0x00, 0x81}));
 }
 
+TEST(RelayBoards, EachKindsSwitchReports) {
+    using Encoder = std::vector<std::uint8_t> (*)(int, bool);
+    struct Case {
+        const char* what;
+        Encoder encode;
+        int relay;
+        bool on;
+        std::vector<std::uint8_t> report;
+    };
+    const Case cases[] = {
+        {"feature, on", encodeFeatureRelaySwitch, 1, true, {0x00, 0xFF, 0x01, 0, 0, 0, 0, 0, 0}},
+        {"feature, off", encodeFeatureRelaySwitch, 8, false, {0x00, 0xFD, 0x08, 0, 0, 0, 0, 0, 0}},
+        {"byte, on", encodeByteRelaySwitch, 1, true, {0x00, 0xF1}},
+        {"byte, on 8", encodeByteRelaySwitch, 8, true, {0x00, 0xF8}},
+        {"byte, off", encodeByteRelaySwitch, 3, false, {0x00, 0x03}},
+        {"checksum, on", encodeChecksumRelaySwitch, 1, true, {0x00, 0xA0, 0x01, 0x01, 0xA2}},
+        {"checksum, off", encodeChecksumRelaySwitch, 2, false, {0x00, 0xA0, 0x02, 0x00, 0xA2}},
+        {"checksum, sum wraps", encodeChecksumRelaySwitch, 0x5F, true, {0x00, 0xA0, 0x5F, 0x01, 0x00}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.encode(c.relay, c.on), c.report) << c.what;
+}
+
+TEST(RelayBoards, TheFeatureBoardsCountFromTheProductString) {
+    const std::pair<std::u16string_view, int> cases[] = {
+        {u"USBRelay1", 1},
+        {u"USBRelay2", 2},
+        {u"USBRelay4", 4},
+        {u"USBRelay8", 8},
+        // Anything else may be any board: all eight, which a smaller one ignores.
+        {u"", 8},
+        {u"USBRelay", 8},
+        {u"USBRelay0", 8},
+        {u"USBRelay9", 8},
+        {u"USBRelay16", 8},
+        {u"usbrelay2", 8}};
+    for (const auto& [product, count] : cases)
+        EXPECT_EQ(featureRelayCount(product), count) << std::string(product.begin(), product.end());
+    EXPECT_EQ(byteRelayCount(u"USBRelay2"), 8);
+    EXPECT_EQ(checksumRelayCount(u""), 8);
+}
+
+TEST(RelayBoards, TheFeatureBoardsStateReport) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> data;  // after the report ID
+        std::optional<std::string> id;   // nothing: no state
+        std::uint8_t relays;
+    };
+    const Case cases[] = {
+        {"id and relays", {'Q', 'W', 'E', 'R', 'T', 0x00, 0x00, 0x81}, "QWERT", 0x81},
+        {"bytes 5 and 6 are not the state", {'A', 'B', 'C', 'D', 'E', 0xFF, 0xFF, 0x00}, "ABCDE", 0x00},
+        {"a short id", {'A', 'B', 0, 0, 0, 0, 0, 0x02}, "AB", 0x02},
+        {"odd bytes escaped", {'A', 0x01, 0xFF, 'B', 'C', 0, 0, 0x04}, "A\\x01\\xFFBC", 0x04},
+        {"too short", {'A', 'B', 'C', 'D', 'E', 0, 0}, std::nullopt, 0},
+    };
+    for (const auto& c : cases) {
+        const auto state = decodeFeatureRelayState(c.data.data(), c.data.size());
+        ASSERT_EQ(state.has_value(), c.id.has_value()) << c.what;
+        if (!state) continue;
+        EXPECT_EQ(state->boardId, *c.id) << c.what;
+        EXPECT_EQ(state->relays, c.relays) << c.what;
+    }
+}
+
+TEST(RelayBoards, OnlyTheChangedRelaysOrAllWhenUnknown) {
+    using Switches = std::vector<std::pair<int, bool>>;
+    struct Case {
+        const char* what;
+        std::optional<std::uint8_t> current;
+        std::uint8_t wanted;
+        int relays;
+        Switches expected;
+    };
+    const Case cases[] = {
+        {"unknown: every relay", std::nullopt, 0x05, 4, {{1, true}, {2, false}, {3, true}, {4, false}}},
+        {"nothing changed", 0x05, 0x05, 4, {}},
+        {"two changed", 0x05, 0x06, 4, {{1, false}, {2, true}}},
+        {"channels the board lacks are ignored", 0x01, 0xF1, 4, {}},
+        {"relay 8", 0x00, 0x80, 8, {{8, true}}},
+        {"one relay, unknown", std::nullopt, 0xFE, 1, {{1, false}}},
+    };
+    for (const auto& c : cases) {
+        Switches got;
+        for (const RelaySwitch& s : planRelaySwitches(c.current, c.wanted, c.relays)) got.emplace_back(s.relay, s.on);
+        EXPECT_EQ(got, c.expected) << c.what;
+    }
+    EXPECT_EQ(relayStateText(0x05, 4), "1010");
+    EXPECT_EQ(relayStateText(0x80, 8), "00000001");
+    EXPECT_EQ(relayBoardMask(2), 0x03);
+    EXPECT_EQ(relayBoardMask(8), 0xFF);
+}
+
+TEST(RelayBoards, WhichBoardDrivesTheOutputs) {
+    using Ids = std::vector<std::string>;
+    struct Case {
+        const char* what;
+        Ids ids;
+        std::string wanted;
+        std::optional<std::size_t> chosen;
+    };
+    const Case cases[] = {
+        {"none attached", {}, "", std::nullopt},
+        {"the first found", {"", "BBBBB"}, "", 0},
+        {"the one named", {"AAAAA", "BBBBB"}, "BBBBB", 1},
+        {"a named board that is not attached: none", {"AAAAA", ""}, "CCCCC", std::nullopt},
+        {"ids are compared exactly", {"AAAAA"}, "aaaaa", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(chooseRelayBoard(c.ids, c.wanted), c.chosen) << c.what;
+}
+
 TEST(KnownDevices, EachKindIsFoundByItsIdsAlone) {
     struct Case {
         std::uint16_t vendorId, productId;
@@ -44,6 +159,9 @@ TEST(KnownDevices, EachKindIsFoundByItsIdsAlone) {
     const Case cases[] = {
         {0x0000, 0x0003, DeviceRole::thermometer, "thermometer", kSensorActive},
         {0x0207, 0x2010, DeviceRole::outputModule, "channel module", kModuleActive},
+        {0x16C0, 0x05DF, DeviceRole::relayBoard, "relay board", kRelaysActive},
+        {0x0519, 0x2018, DeviceRole::relayBoard, "relay board", kRelaysActive},
+        {0x5131, 0x2007, DeviceRole::relayBoard, "relay board", kRelaysActive},
     };
     for (const auto& c : cases) {
         const DeviceKind* kind = findKind({"/dev/hidraw0", c.vendorId, c.productId, "any"});
@@ -64,10 +182,18 @@ TEST(KnownDevices, EveryRowCanDoWhatItsRoleNeeds) {
     for (const DeviceKind& kind : knownDevices()) {
         EXPECT_NE(kind.name, nullptr);
         EXPECT_FALSE(kind.activeText.empty()) << kind.name;
-        if (kind.role == DeviceRole::thermometer) {
-            EXPECT_NE(kind.decodeReport, nullptr) << kind.name;
-        } else {
-            EXPECT_NE(kind.encodeOutputs, nullptr) << kind.name;
+        switch (kind.role) {
+            case DeviceRole::thermometer: EXPECT_NE(kind.decodeReport, nullptr) << kind.name; break;
+            case DeviceRole::outputModule: EXPECT_NE(kind.encodeOutputs, nullptr) << kind.name; break;
+            case DeviceRole::relayBoard:
+                ASSERT_NE(kind.relays, nullptr) << kind.name;
+                EXPECT_NE(kind.relays->encodeSwitch, nullptr);
+                EXPECT_NE(kind.relays->relayCount, nullptr);
+                // A board read back names the report size its decoder needs.
+                if (kind.relays->decodeState) {
+                    EXPECT_GT(kind.relays->stateReportSize, 1u);
+                }
+                break;
         }
         EXPECT_EQ(findKind({"", kind.match.vendorId, kind.match.productId, ""}), &kind) << kind.name << ": shadowed";
     }
