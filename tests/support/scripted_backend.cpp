@@ -17,6 +17,7 @@ struct ScriptedHidBus::Node {
     std::mutex mutex;
     std::condition_variable wake;
     std::deque<std::vector<std::uint8_t>> reports;
+    ScriptedHidBus::FeatureAnswer featureAnswer;
     bool attached = true;
 };
 
@@ -24,7 +25,7 @@ namespace {
 
 class ScriptedLink final : public HidLink {
 public:
-    using Recorder = std::function<void(const std::string&, const std::uint8_t*, std::size_t)>;
+    using Recorder = std::function<void(const std::string&, const std::uint8_t*, std::size_t, bool feature)>;
     ScriptedLink(std::shared_ptr<ScriptedHidBus::Node> node, Recorder record)
         : node_(std::move(node)), record_(std::move(record)) {}
 
@@ -41,16 +42,33 @@ public:
         return static_cast<int>(n);
     }
 
-    bool write(const std::uint8_t* data, std::size_t size) override {
+    bool write(const std::uint8_t* data, std::size_t size) override { return record(data, size, false); }
+    bool sendFeature(const std::uint8_t* data, std::size_t size) override { return record(data, size, true); }
+
+    int getFeature(std::uint8_t* buffer, std::size_t size) override {
+        ScriptedHidBus::FeatureAnswer answer;
+        {
+            std::lock_guard guard(node_->mutex);
+            if (!node_->attached) return -1;
+            answer = node_->featureAnswer;
+        }
+        const auto report = answer ? answer(size > 0 ? buffer[0] : 0) : std::nullopt;
+        if (!report) return -1;
+        const std::size_t n = std::min(size, report->size());
+        std::memcpy(buffer, report->data(), n);
+        return static_cast<int>(n);
+    }
+
+private:
+    bool record(const std::uint8_t* data, std::size_t size, bool feature) {
         {
             std::lock_guard guard(node_->mutex);
             if (!node_->attached) return false;
         }
-        record_(node_->name, data, size);
+        record_(node_->name, data, size, feature);
         return true;
     }
 
-private:
     std::shared_ptr<ScriptedHidBus::Node> node_;
     Recorder record_;
 };
@@ -76,8 +94,10 @@ public:
         auto node = find(path);
         if (!node) throw HidOpenError("No such device");
         if (!node->openable) throw HidOpenError("Permission denied");
-        return std::make_unique<ScriptedLink>(node, [this](const std::string& name, const std::uint8_t* data,
-                                                           std::size_t size) { bus_.recordWrite(name, data, size); });
+        return std::make_unique<ScriptedLink>(
+            node, [this](const std::string& name, const std::uint8_t* data, std::size_t size, bool feature) {
+                bus_.recordWrite(name, data, size, feature);
+            });
     }
 
     std::u16string readString(const std::string& path, HidLink*, HidString which) override {
@@ -126,6 +146,8 @@ bool ScriptedHidBus::plug(const std::string& name, std::uint16_t vendorId, std::
         node->product = std::move(product);
         node->serial = std::move(serial);
         node->openable = openable;
+        if (const auto answer = featureAnswers_.find(name); answer != featureAnswers_.end())
+            node->featureAnswer = answer->second;
         nodes_.push_back(std::move(node));
     }
     notify();
@@ -175,6 +197,17 @@ std::size_t ScriptedHidBus::pendingReports(const std::string& name) const {
     return node->reports.size();
 }
 
+void ScriptedHidBus::setFeatureAnswer(const std::string& name, FeatureAnswer answer) {
+    {
+        std::lock_guard guard(mutex_);
+        featureAnswers_[name] = answer;
+    }
+    if (const auto node = findByName(name)) {
+        std::lock_guard guard(node->mutex);
+        node->featureAnswer = std::move(answer);
+    }
+}
+
 void ScriptedHidBus::setWriteObserver(WriteObserver observer) {
     std::lock_guard guard(mutex_);
     writeObserver_ = std::move(observer);
@@ -185,8 +218,8 @@ std::vector<ScriptedHidBus::Write> ScriptedHidBus::writes() const {
     return writes_;
 }
 
-void ScriptedHidBus::recordWrite(const std::string& name, const std::uint8_t* data, std::size_t size) {
-    Write write{name, std::vector<std::uint8_t>(data, data + size)};
+void ScriptedHidBus::recordWrite(const std::string& name, const std::uint8_t* data, std::size_t size, bool feature) {
+    Write write{name, std::vector<std::uint8_t>(data, data + size), feature};
     std::lock_guard guard(mutex_);
     if (writeObserver_) writeObserver_(write);
     writes_.push_back(std::move(write));

@@ -1,14 +1,16 @@
 // A HID bus that a test controls: devices are plugged in and out by name,
-// input reports are queued for them and every output report written to them
-// is recorded. backend() gives the controller its view of the bus. Plugging
-// and unplugging notify the controller at once, on the calling thread, which
-// must be the controller's (main) thread.
+// input reports are queued for them, every output and feature report written
+// to them is recorded, and their feature reads are answered by the test. backend() gives the controller its view of the
+// bus. Plugging and unplugging notify the controller at once, on the calling thread, which must be the controller's
+// (main) thread.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,8 +23,13 @@ public:
     struct Write {
         std::string name;  // the device's name
         std::vector<std::uint8_t> report;
+        bool feature = false;  // a feature report, not an output report
     };
     using WriteObserver = std::function<void(const Write&)>;  // any thread
+    // The answer (report ID first) to a feature read of report `reportId`;
+    // nothing makes the read fail. Called on the reading thread with no lock
+    // of the bus held.
+    using FeatureAnswer = std::function<std::optional<std::vector<std::uint8_t>>(std::uint8_t reportId)>;
 
     ScriptedHidBus();
     ~ScriptedHidBus();
@@ -41,6 +48,11 @@ public:
     // Input reports queued for the device and not yet taken by its reader.
     std::size_t pendingReports(const std::string& name) const;
 
+    // How a device of this name answers feature reads, plugged in now or
+    // later (set it first to have the station's first pass see it); without
+    // an answer they fail.
+    void setFeatureAnswer(const std::string& name, FeatureAnswer answer);
+
     void setWriteObserver(WriteObserver observer);
     std::vector<Write> writes() const;
 
@@ -54,11 +66,12 @@ private:
     friend class Backend;
     std::shared_ptr<Node> findByName(const std::string& name) const;
     void notify();
-    void recordWrite(const std::string& name, const std::uint8_t* data, std::size_t size);
+    void recordWrite(const std::string& name, const std::uint8_t* data, std::size_t size, bool feature);
 
     mutable std::mutex mutex_;
     std::vector<std::shared_ptr<Node>> nodes_;  // attached, in plug order
     std::vector<Write> writes_;
+    std::map<std::string, FeatureAnswer> featureAnswers_;  // by device name
     WriteObserver writeObserver_;
     std::function<void()> changed_;  // the watching backend's callback
     unsigned long plugCount_ = 0;
