@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -15,6 +17,14 @@
 
 using namespace nembra;
 namespace fs = std::filesystem;
+
+namespace nembra {
+// "feature relay 00 FF 01 ...": a failed comparison of writes shows the bytes.
+void PrintTo(const ScriptedHidBus::Write& write, std::ostream* out) {
+    *out << (write.feature ? "feature " : "output ") << write.name << std::hex;
+    for (std::uint8_t b : write.report) *out << ' ' << unsigned(b);
+}
+}  // namespace nembra
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
@@ -124,6 +134,41 @@ TEST(HidController, NoBackendMeansNoDevicesAndNoEvents) {
 
 // ---- the station's handlers
 
+// A relay board 16c0:05df on the scripted bus: it takes FF n and FD n as
+// feature or output reports, as real boards do, and answers its state report
+// with its id and the relays it was switched to.
+class FeatureRelayDouble {
+public:
+    FeatureRelayDouble(ScriptedHidBus& bus, std::string name, std::string id)
+        : bus_(bus), name_(std::move(name)), id_(std::move(id)) {
+        bus_.setFeatureAnswer(name_, [this](std::uint8_t reportId) -> std::optional<Bytes> {
+            if (failReads || reportId != 0) return std::nullopt;
+            Bytes answer{0x00};
+            for (std::size_t i = 0; i < 5; ++i) answer.push_back(i < id_.size() ? std::uint8_t(id_[i]) : 0);
+            answer.insert(answer.end(), {0x00, 0x00, relays()});
+            return answer;
+        });
+    }
+
+    std::uint8_t relays() const {
+        std::uint8_t state = 0;
+        for (const auto& w : bus_.writes()) {
+            if (w.name != name_ || w.report.size() < 3 || w.report[2] < 1 || w.report[2] > 8) continue;
+            const auto bit = std::uint8_t(1u << (w.report[2] - 1));
+            if (w.report[1] == 0xFF) state |= bit;
+            if (w.report[1] == 0xFD) state &= std::uint8_t(~bit);
+        }
+        return state & std::uint8_t(~stuckOff.load());
+    }
+
+    std::atomic<std::uint8_t> stuckOff{0};  // relays that never close
+    std::atomic<bool> failReads{false};
+
+private:
+    ScriptedHidBus& bus_;
+    std::string name_, id_;
+};
+
 class DevicesTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -168,6 +213,15 @@ protected:
     bool report(const std::string& name, Bytes bytes, std::int32_t expect) {
         bus.sendReport(name, std::move(bytes));
         return pumpUntil([&] { return state->curTemp == expect; });
+    }
+
+    // The writes since the first `from` ones.
+    std::vector<ScriptedHidBus::Write> writesSince(std::size_t from) const {
+        const auto all = bus.writes();
+        return {all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end()};
+    }
+    static ScriptedHidBus::Write featureSwitch(int relay, bool on, const std::string& name = "relay") {
+        return {name, {0x00, std::uint8_t(on ? 0xFF : 0xFD), std::uint8_t(relay), 0, 0, 0, 0, 0, 0}, true};
     }
 
     ScriptedHidBus bus;
@@ -247,9 +301,11 @@ TEST_F(DevicesTest, TheModuleGetsTheStoredOutputsAtStartAndAfterEveryChange) {
 TEST_F(DevicesTest, EveryKnownKindIsFoundAndWorksInItsRole) {
     start("10000001", "00000000");
     for (const DeviceKind& kind : knownDevices()) {
-        SCOPED_TRACE(kind.name);
-        warnings.clear();
         const std::string name = std::string("kind ") + kind.name;
+        SCOPED_TRACE(name + " " + std::to_string(kind.match.vendorId) + ":" + std::to_string(kind.match.productId));
+        warnings.clear();
+        const std::size_t writesBefore = bus.writes().size();
+        FeatureRelayDouble board(bus, name, "KIND1");
         bus.plug(name, kind.match.vendorId, kind.match.productId, u"P", u"");
         const std::string& status = kind.role == DeviceRole::thermometer ? state->sensorStatus : state->moduleStatus;
         EXPECT_EQ(status, kind.activeText);
@@ -265,8 +321,110 @@ TEST_F(DevicesTest, EveryKnownKindIsFoundAndWorksInItsRole) {
             EXPECT_EQ(bus.writes().back().name, name);
             EXPECT_EQ(bus.writes().back().report, kind.encodeOutputs(0x81));
         }
+        if (kind.relays) {
+            // A board that names no relay count gets all eight: channels 0 and 7 on.
+            std::vector<ScriptedHidBus::Write> expected;
+            for (int relay = 1; relay <= 8; ++relay)
+                expected.push_back({name, kind.relays->encodeSwitch(relay, relay == 1 || relay == 8),
+                                    kind.relays->sendAs == ReportType::feature});
+            EXPECT_EQ(writesSince(writesBefore), expected);
+        }
         bus.unplug(name);
     }
+}
+
+// Without the channel module, a relay board drives the outputs: output i is
+// relay i+1, only the relays that change are written, and the module takes
+// over whenever it is plugged in.
+TEST_F(DevicesTest, ARelayBoardDrivesTheOutputsOnlyWithoutTheModule) {
+    FeatureRelayDouble board(bus, "relay", "AAAAA");
+    bus.plug("relay", 0x16C0, 0x05DF, u"USBRelay2", u"");
+    start("11000000", "10000000");
+    EXPECT_EQ(module(), "реле активно");
+    EXPECT_EQ(
+        warnings,
+        (std::vector<std::string>{"found the relay board (16C0:05DF) at scripted:relay:1, board id AAAAA, 2 relays"}));
+    EXPECT_EQ(writesSince(0), (std::vector<ScriptedHidBus::Write>{featureSwitch(1, true), featureSwitch(2, true)}));
+    EXPECT_EQ(board.relays(), 0x03);
+
+    channels->releaseStep();  // the pulse: channel 1 is not held
+    EXPECT_EQ(writesSince(2), (std::vector<ScriptedHidBus::Write>{featureSwitch(2, false)}));
+    // Channel 2 is beyond the board's two relays: nothing to write.
+    channels->update([](ChannelState& c) { c.chanS[2] = 1; });
+    channels->applyChannels();
+    EXPECT_EQ(bus.writes().size(), 3u);
+
+    plugModule();
+    EXPECT_EQ(module(), "Varkel активен");
+    EXPECT_EQ(bus.writes().back().name, "module");
+    EXPECT_EQ(bus.writes().back().report, (Bytes{0x00, 0x05}));
+    EXPECT_EQ(handlers->relayOutputs(), nullptr);
+
+    // The module gone, the board drives again and learns its relays anew.
+    const std::size_t before = bus.writes().size();
+    bus.unplug("module");
+    EXPECT_EQ(module(), "реле активно");
+    EXPECT_EQ(writesSince(before),
+              (std::vector<ScriptedHidBus::Write>{featureSwitch(1, true), featureSwitch(2, false)}));
+
+    bus.unplug("relay");
+    EXPECT_EQ(warnings.back(), "lost the relay board (16C0:05DF) at scripted:relay:1");
+    EXPECT_EQ(handlers->relayOutputs(), nullptr);
+    channels->applyChannels();  // nothing left to write to
+    EXPECT_EQ(bus.writes().size(), before + 2);
+}
+
+TEST_F(DevicesTest, OutputsNamesTheBoardThatDrivesThem) {
+    FeatureRelayDouble a(bus, "a", "AAAAA"), b(bus, "b", "BBBBB"), c(bus, "c", "CCCCC");
+    bus.plug("a", 0x16C0, 0x05DF, u"USBRelay1", u"");
+    bus.plug("b", 0x16C0, 0x05DF, u"USBRelay1", u"");
+    state->saveSettingValues({{"Outputs", "BBBBB"}});
+    start("10000000", "10000000");
+    EXPECT_EQ(a.relays(), 0x00);
+    EXPECT_EQ(b.relays(), 0x01);
+    EXPECT_EQ(writesSince(0), (std::vector<ScriptedHidBus::Write>{featureSwitch(1, true, "b")}));
+
+    // A named board that is not attached: no other board is switched, and
+    // one line says so, however many passes follow.
+    state->saveSettingValues({{"Outputs", "CCCCC"}});
+    warnings.clear();
+    plugMouse();
+    bus.unplug("mouse");
+    EXPECT_EQ(warnings, (std::vector<std::string>{
+                            "the relay board CCCCC that Outputs names is not attached; no other board is switched"}));
+    EXPECT_EQ(handlers->relayOutputs(), nullptr);
+    EXPECT_EQ(module(), "удален HID: USB Optical Mouse");
+    bus.plug("c", 0x16C0, 0x05DF, u"USBRelay1", u"");
+    EXPECT_EQ(c.relays(), 0x01);
+    EXPECT_EQ(module(), "реле активно");
+    EXPECT_EQ(a.relays(), 0x00);
+}
+
+TEST_F(DevicesTest, ARelayThatReadsBackWrongGivesOneLineAndIsSetAgain) {
+    FeatureRelayDouble board(bus, "relay", "AAAAA");
+    board.stuckOff = 0x02;  // relay 2 never closes
+    bus.plug("relay", 0x16C0, 0x05DF, u"USBRelay2", u"");
+    start("11000000", "11000000");
+    const std::string mismatch = "the relay board at scripted:relay:1 reads back relays 10 where 11 was set";
+    EXPECT_EQ(warnings.back(), mismatch);
+    // Every apply tries relay 2 again; the lines are held back for a minute.
+    const std::size_t before = bus.writes().size();
+    channels->applyChannels();
+    channels->applyChannels();
+    EXPECT_EQ(writesSince(before),
+              (std::vector<ScriptedHidBus::Write>{featureSwitch(2, true), featureSwitch(2, true)}));
+    EXPECT_EQ(std::count(warnings.begin(), warnings.end(), mismatch), 1);
+
+    // A read that fails says so (held back too) and sets every relay next time.
+    board.stuckOff = 0x00;
+    board.failReads = true;
+    channels->update([](ChannelState& c) { c.chanS[0] = 0; });
+    channels->applyChannels();
+    channels->applyChannels();
+    EXPECT_EQ(writesSince(before + 2),
+              (std::vector<ScriptedHidBus::Write>{featureSwitch(1, false), featureSwitch(2, true),
+                                                  featureSwitch(1, false), featureSwitch(2, true)}));
+    EXPECT_EQ(board.relays(), 0x02);
 }
 
 TEST_F(DevicesTest, AMouseBesideBothDevices) {

@@ -24,6 +24,8 @@ public:
         std::string name;  // the device's name
         std::vector<std::uint8_t> report;
         bool feature = false;  // a feature report, not an output report
+
+        bool operator==(const Write&) const = default;
     };
     using WriteObserver = std::function<void(const Write&)>;  // any thread
     // The answer (report ID first) to a feature read of report `reportId`;
