@@ -81,6 +81,14 @@ std::string notARule(int line, const std::string& text) {
     return "line " + std::to_string(line) + " is not the project's hidraw rule: " + text;
 }
 
+// The check's faults shown on a table of two kinds, whatever rows the
+// station's table gains.
+const std::vector<DeviceKind>& thermometerAndModule() {
+    static const std::vector<DeviceKind> kinds = {*findKind({"", 0x0000, 0x0003, ""}),
+                                                  *findKind({"", 0x0207, 0x2010, ""})};
+    return kinds;
+}
+
 TEST(UdevRules, TheCheckFindsEachFault) {
     const std::string thermo = R"(SUBSYSTEM=="hidraw", ATTRS{idVendor}=="0000", ATTRS{idProduct}=="0003", )"
                                R"(MODE="0660", GROUP="plugdev", TAG+="uaccess")";
@@ -109,7 +117,7 @@ TEST(UdevRules, TheCheckFindsEachFault) {
          joined({thermo, module, replaced(mouse, "c077", "C077")}),
          {notARule(3, replaced(mouse, "c077", "C077"))}},
     };
-    for (const auto& c : cases) EXPECT_EQ(udevRuleProblems(c.rules, knownDevices()), c.expected) << c.what;
+    for (const auto& c : cases) EXPECT_EQ(udevRuleProblems(c.rules, thermometerAndModule()), c.expected) << c.what;
 }
 
 }  // namespace
