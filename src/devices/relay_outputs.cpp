@@ -50,7 +50,9 @@ void RelayOutputs::readBack(std::uint8_t wanted) {
     }
     const std::uint8_t actual = state->relays & relayBoardMask(relayCount_);
     if (actual == wanted) return;
-    known_ = actual;
+    // Neither what was set nor what it tells can be trusted: the next switch
+    // sets every relay, so none stays on because the board said it was off.
+    known_.reset();
     complain("reads back relays " + relayStateText(actual, relayCount_) + " where " +
              relayStateText(wanted, relayCount_) + " was set");
 }

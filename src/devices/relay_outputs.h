@@ -31,7 +31,7 @@ public:
     // Calls come one at a time (the channel matrix's lock). False when a
     // write failed: the next call sets every relay again. A read-back that
     // differs from what was set, or fails, gives a journal line (at most
-    // one a minute) and the next call sets the relays that differ.
+    // one a minute), and the next call sets every relay too.
     bool setOutputs(std::uint8_t mask) override;
 
 private:

@@ -16,11 +16,17 @@
 //                        the same, but the device cannot be opened
 //   unplug NAME          unplugs it
 //   report NAME XX XX... one input report, report ID first, bytes in hex
+//   feature-answer NAME XX XX...
+//                        the answer to the device's feature reads from now on
+//                        (and when plugged later), report ID first; with no
+//                        bytes, its feature reads fail
 //   status               asks for the two status texts
 //
 // Lines on standard output, each flushed as soon as written:
 //   ready                start-up is done, standard input is read from now on
 //   out NAME XX XX...    an output report written to a device, bytes in hex
+//   feature NAME XX XX...
+//                        a feature report sent to a device, bytes in hex
 //   tray TEXT            the icon text of a display refresh (every 1.1 s)
 //   status SENSOR<TAB>MODULE
 //   error TEXT           a command that was not understood or could not be done
@@ -142,6 +148,13 @@ private:
             std::vector<std::uint8_t> report;
             for (std::size_t i = 2; i < f.size(); ++i) report.push_back(std::uint8_t(parseHex(f[i], 0xFF)));
             if (!bus_.sendReport(f[1], std::move(report))) throw std::invalid_argument("no such device");
+        } else if (verb == "feature-answer" && f.size() >= 2) {
+            std::vector<std::uint8_t> answer;
+            for (std::size_t i = 2; i < f.size(); ++i) answer.push_back(std::uint8_t(parseHex(f[i], 0xFF)));
+            ScriptedHidBus::FeatureAnswer reply;
+            if (!answer.empty())
+                reply = [answer](std::uint8_t) -> std::optional<std::vector<std::uint8_t>> { return answer; };
+            bus_.setFeatureAnswer(f[1], std::move(reply));
         } else if (verb == "status" && f.size() == 1 && station_) {
             const StationState& state = station_->state();
             out_.line("status " + cp1251ToUtf8(state.sensorStatus) + "\t" + cp1251ToUtf8(state.moduleStatus));
@@ -182,8 +195,9 @@ void readCommands(Script& script) {
 int main(int argc, char** argv) {
     Output out;
     ScriptedHidBus bus;
-    bus.setWriteObserver(
-        [&out](const ScriptedHidBus::Write& w) { out.line("out " + w.name + " " + hexBytes(w.report)); });
+    bus.setWriteObserver([&out](const ScriptedHidBus::Write& w) {
+        out.line((w.feature ? "feature " : "out ") + w.name + " " + hexBytes(w.report));
+    });
     Script script(bus, out);
     for (int i = 1; i < argc; ++i) script.run(argv[i]);
 

@@ -407,24 +407,32 @@ TEST_F(DevicesTest, ARelayThatReadsBackWrongGivesOneLineAndIsSetAgain) {
     start("11000000", "11000000");
     const std::string mismatch = "the relay board at scripted:relay:1 reads back relays 10 where 11 was set";
     EXPECT_EQ(warnings.back(), mismatch);
-    // Every apply tries relay 2 again; the lines are held back for a minute.
+    // Every apply sets both relays again; the lines are held back for a minute.
     const std::size_t before = bus.writes().size();
     channels->applyChannels();
     channels->applyChannels();
     EXPECT_EQ(writesSince(before),
-              (std::vector<ScriptedHidBus::Write>{featureSwitch(2, true), featureSwitch(2, true)}));
+              (std::vector<ScriptedHidBus::Write>{featureSwitch(1, true), featureSwitch(2, true),
+                                                  featureSwitch(1, true), featureSwitch(2, true)}));
     EXPECT_EQ(std::count(warnings.begin(), warnings.end(), mismatch), 1);
 
-    // A read that fails says so (held back too) and sets every relay next time.
+    // Read back right, only the changes are written; a read that fails does
+    // the same as a mismatch.
     board.stuckOff = 0x00;
-    board.failReads = true;
+    channels->applyChannels();
     channels->update([](ChannelState& c) { c.chanS[0] = 0; });
     channels->applyChannels();
+    board.failReads = true;
+    channels->update([](ChannelState& c) { c.chanS[0] = 1; });
     channels->applyChannels();
-    EXPECT_EQ(writesSince(before + 2),
-              (std::vector<ScriptedHidBus::Write>{featureSwitch(1, false), featureSwitch(2, true),
-                                                  featureSwitch(1, false), featureSwitch(2, true)}));
-    EXPECT_EQ(board.relays(), 0x02);
+    channels->applyChannels();
+    EXPECT_EQ(writesSince(before + 4), (std::vector<ScriptedHidBus::Write>{
+                                           featureSwitch(1, true), featureSwitch(2, true), featureSwitch(1, false),
+                                           featureSwitch(1, true), featureSwitch(1, true), featureSwitch(2, true)}));
+    EXPECT_EQ(std::count_if(warnings.begin(), warnings.end(),
+                            [](const std::string& w) { return w.find("cannot be read back") != std::string::npos; }),
+              0);  // held back: the mismatch's line was less than a minute ago
+    EXPECT_EQ(board.relays(), 0x03);
 }
 
 TEST_F(DevicesTest, AMouseBesideBothDevices) {

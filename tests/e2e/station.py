@@ -121,8 +121,10 @@ class ScriptedStation(Station):
       plug-locked NAME VID PID [...]        (listed, but cannot be opened)
       unplug NAME
       report NAME XX XX ...                 (report ID first)
+      feature-answer NAME XX XX ...         (its feature reads from now on)
       status
-    Lines the station prints: "ready", "out NAME XX XX ...", "tray TEXT",
+    Lines the station prints: "ready", "out NAME XX XX ...",
+    "feature NAME XX XX ...", "tray TEXT",
     "status SENSOR<TAB>MODULE", "error TEXT".
 
     `devices`: plug commands run before start-up (plug_command() builds
@@ -207,6 +209,12 @@ class ScriptedStation(Station):
         """Every output report written so far, as bytes, to one device or any."""
         with self._changed:
             found = [line.split(" ") for line in self.lines if line.startswith("out ")]
+        return [bytes(int(b, 16) for b in f[2:]) for f in found if name is None or f[1] == name]
+
+    def features(self, name=None):
+        """Every feature report sent so far, as bytes, to one device or any."""
+        with self._changed:
+            found = [line.split(" ") for line in self.lines if line.startswith("feature ")]
         return [bytes(int(b, 16) for b in f[2:]) for f in found if name is None or f[1] == name]
 
     def wait(self, timeout=10.0):

@@ -9,6 +9,12 @@ from station import ScriptedStation, Station, default_entries, free_port
 
 THERMO = (0x0000, 0x0003)
 MODULE = (0x0207, 0x2010)
+FEATURE_RELAYS = (0x16C0, 0x05DF)
+BYTE_RELAYS = (0x0519, 0x2018)
+
+
+def feature_switch(relay, on):
+    return bytes([0x00, 0xFF if on else 0xFD, relay, 0, 0, 0, 0, 0, 0])
 
 
 def entries(**overrides):
@@ -79,6 +85,43 @@ class ScriptedDevicesTest(unittest.TestCase):
             self.assertEqual(len(warnings), 1, station.errors)
             self.assertIn("scripted:thermo", warnings[0])
             self.assertIn("packaging/udev", warnings[0])
+
+
+    def test_relay_board_named_by_outputs_pulses_from_the_camera_page(self):
+        # Two boards: the one Outputs names drives the outputs, the other and
+        # the byte board are left alone. Its state report always says "all
+        # off", so every switch on reads back wrong.
+        devices = ["feature-answer a 00 41 41 41 41 41 00 00 00",
+                   "feature-answer b 00 42 42 42 42 42 00 00 00",
+                   ScriptedStation.plug_command("a", *FEATURE_RELAYS, "USBRelay2"),
+                   ScriptedStation.plug_command("byte", *BYTE_RELAYS),
+                   ScriptedStation.plug_command("b", *FEATURE_RELAYS, "USBRelay2")]
+        thermo, camera = free_port(), free_port()
+        settings = default_entries(thermo, camera) + ["Outputs=BBBBB"]
+        with ScriptedStation(settings, devices=devices) as station:
+            station.start()
+            station.wait_ready()
+            station.wait_port(camera)
+            self.assertEqual(station.status(), ("датчик отсутствует", "реле активно"))
+            start = station.mark()
+            page(camera)  # nothing switched: nothing written
+            with socket.create_connection(("127.0.0.1", camera), timeout=10) as s:
+                s.sendall(b"GET /?ch1=1 HTTP/1.0\r\n\r\n")
+                while s.recv(65536):
+                    pass
+            station.wait_line("feature b 00 FD 02 00 00 00 00 00 00", start)  # the pulse's end
+            self.assertEqual(station.stop(), 0)
+            # Off at start, relay 2 on from the page, then, after the read-back
+            # that disagreed, every relay set at the pulse's end.
+            self.assertEqual(station.features("b"), [feature_switch(1, False), feature_switch(2, False),
+                                                     feature_switch(2, True),
+                                                     feature_switch(1, False), feature_switch(2, False)])
+            self.assertEqual(station.features("a"), [])
+            self.assertEqual(station.outputs(), [])
+            found = [line for line in station.errors if "relay board" in line]
+            self.assertIn("nembra: found the relay board (16C0:05DF) at scripted:b:3, board id BBBBB, 2 relays", found)
+            self.assertIn("nembra: found the relay board (0519:2018) at scripted:byte:2, 8 relays", found)
+            self.assertEqual(sum("reads back relays 00 where 01 was set" in line for line in found), 1, found)
 
 
 class HidapiStationTest(unittest.TestCase):
