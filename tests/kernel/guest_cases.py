@@ -17,8 +17,8 @@ from contextlib import contextmanager
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 
-from guest_devices import (KEYBOARD, MODULE, THERMO_NUMBERED, THERMO_PLAIN, UhidDevices,  # noqa: E402
-                           hidraw_node, wait_until)
+from guest_devices import (BYTE_RELAYS, FEATURE_RELAYS, KEYBOARD, MODULE, THERMO_NUMBERED,  # noqa: E402
+                           THERMO_PLAIN, UhidDevices, hidraw_node, wait_until)
 from guest_station import NOBODY, GuestStation, cpu_seconds  # noqa: E402
 
 STATE_S, STATE_U = "10100001", "10000000"  # channels 0, 2, 7 on; only 0 held
@@ -206,6 +206,42 @@ def locked_thermometer(share, uhid):
     return seen
 
 
+# ---- group "relays": relay boards drive the outputs without the module
+
+def quiet_relays(devices, name, start=0, quiet_s=0.5, timeout=10):
+    """The board's relay states from `start` on, once one has come and then
+    none for quiet_s."""
+    called = time.monotonic()
+
+    def settled():
+        states = devices.relay_states(name, start)
+        return states and time.monotonic() - max(states[-1][0], called) >= quiet_s
+    wait_until(settled, timeout)
+    return [relays for _, relays in devices.relay_states(name, start)]
+
+
+def relay_board(kind, player, product, board_id):
+    def case(share, uhid):
+        def plug(devices):
+            devices.create("relays", kind, product, "")
+            devices.play_relays("relays", player, board_id)
+
+        with bench(share, uhid, plug=plug) as (devices, station):
+            station.start()
+            facts = {"start_relays": quiet_relays(devices, "relays"), "status": station.camera()}
+            mark = devices.mark()
+            station.camera(FORM)
+            facts["form_relays"] = quiet_relays(devices, "relays", mark)
+            facts["form_release_s"] = (lambda s: s[-1][0] - s[0][0] if len(s) > 1 else None)(
+                devices.relay_states("relays", mark))
+            facts["outputs"] = hex_outputs(devices.outputs("relays"))
+            facts["feature_sets"] = [data.hex() for rtype, data in devices.set_reports("relays") if rtype == 0]
+            facts["exit_code"] = station.stop()
+            facts["stderr"] = [line.rstrip("\n") for line in station.errors]
+        return facts
+    return case
+
+
 # ---- group "flood": 1,000 reports a second
 
 # Four seconds at 1,000 reports a second, every one a new value until the
@@ -277,6 +313,8 @@ GROUPS = {
     "hotplug": {"unplug_and_replug": unplug_and_replug, "third_device": third_device},
     "locked": {"locked_thermometer": locked_thermometer},
     "flood": {"numbered": flood(THERMO_NUMBERED)},
+    "relays": {"feature": relay_board(FEATURE_RELAYS, "feature", "USBRelay8", b"NEMBR"),
+               "byte": relay_board(BYTE_RELAYS, "byte", "", b"\0\0\0\0\0")},
 }
 
 

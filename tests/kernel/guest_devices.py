@@ -18,6 +18,9 @@ def _hex(text):
 _THERMO = "06 00FF 09 01 A1 01 {id} 15 00 26 FF00 75 08 95 08 09 01 81 02 C0"
 # A vendor-defined collection of one output byte, no report ID.
 _MODULE = "06 00FF 09 01 A1 01 15 00 26 FF00 75 08 95 01 09 02 91 02 C0"
+# A vendor-defined collection of an eight-byte feature report, no report ID:
+# the 16c0:05df relay boards.
+_FEATURE_RELAYS = "06 00FF 09 01 A1 01 15 00 26 FF00 75 08 95 08 09 00 B1 02 C0"
 # The boot keyboard: modifiers, reserved byte, five LEDs out, six key codes.
 _KEYBOARD = ("05 01 09 06 A1 01 05 07 19 E0 29 E7 15 00 25 01 75 01 95 08 81 02 95 01 75 08 81 01"
              " 95 05 75 01 05 08 19 01 29 05 91 02 95 01 75 03 91 01"
@@ -39,6 +42,8 @@ THERMO_NUMBERED = Kind(0x0000, 0x0003, _hex(_THERMO.format(id="85 01")), b"\x01"
 THERMO_PLAIN = Kind(0x0000, 0x0003, _hex(_THERMO.format(id="")))
 MODULE = Kind(0x0207, 0x2010, _hex(_MODULE))
 KEYBOARD = Kind(0x1209, 0x0001, _hex(_KEYBOARD))
+FEATURE_RELAYS = Kind(0x16C0, 0x05DF, _hex(_FEATURE_RELAYS))
+BYTE_RELAYS = Kind(0x0519, 0x2018, _hex(_MODULE))  # one output byte, as the module
 
 
 def _text(value):
@@ -116,6 +121,24 @@ class UhidDevices:
         if not node:
             raise AssertionError(f"no hidraw node for {name}")
         return node
+
+    def play_relays(self, name, kind, board_id=b"\0\0\0\0\0"):
+        """The device, created just before, plays a relay board: kind "feature"
+        (16c0:05df, reading back `board_id` and its relays) or "byte"."""
+        self.send(f"relays {name} {kind} {board_id.hex()}")
+
+    def relay_states(self, name, start=0):
+        """[(time, relays)]: the board's relays after each change, relay 1 the
+        lowest bit."""
+        with self._changed:
+            return [(t, int(line.split()[2], 16)) for t, line in self.lines[start:]
+                    if line.startswith(f"relays {name} ")]
+
+    def set_reports(self, name, start=0):
+        """[(type, bytes)] of every set-report request (0 feature, 1 output)."""
+        with self._changed:
+            found = [line.split()[2:] for _, line in self.lines[start:] if line.startswith(f"set {name} ")]
+        return [(int(f[0]), bytes(int(b, 16) for b in f[1:])) for f in found]
 
     def destroy(self, name):
         start = self.mark()

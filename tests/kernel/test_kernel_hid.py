@@ -97,7 +97,7 @@ class DevicesPresentAtStartTest(GuestGroup):
                 facts = self.case(variant)
                 self.assertEqual(facts["pages"], pages(ACTIVE, MODULE_ACTIVE, 21))
                 # checkS 10100001 first, then channels 2 and 7 (not held) off.
-                self.assertEqual(changes(facts["start_outputs"])[:2], ["0085", "0001"])
+                self.assertEqual(changes(facts["start_outputs"])[:2], ["85", "01"])
                 self.assertEqual(facts["exit_code"], 0)
 
     def test_camera_form_switches_the_module_then_releases_at_the_next_tick(self):
@@ -105,7 +105,7 @@ class DevicesPresentAtStartTest(GuestGroup):
             with self.subTest(variant):
                 facts = self.case(variant)
                 # Channel 1 (not held) and 3 (held) on beside the held 0; then 1 off.
-                self.assertEqual(changes(facts["form_outputs"]), ["000b", "0009"])
+                self.assertEqual(changes(facts["form_outputs"]), ["0b", "09"])
                 self.assertLess(facts["form_release_s"], 1.0)
 
 
@@ -130,7 +130,7 @@ class HotPlugTest(GuestGroup):
         # The new thermometer (now without report IDs) is read, the new module
         # gets the stored outputs.
         self.assertEqual(seen["thermo_in_reading"], 25)
-        self.assertEqual(seen["module_in_outputs"][0], "0001")
+        self.assertEqual(seen["module_in_outputs"][0], "01")
         self.assertEqual(seen["exit_code"], 0)
 
     def test_a_third_device_comes_and_goes(self):
@@ -138,7 +138,7 @@ class HotPlugTest(GuestGroup):
         # Beside both known devices: they stay open and keep working.
         self.assertEqual(seen["keyboard_in"], pages(ACTIVE, MODULE_ACTIVE, 22))
         self.assertEqual(seen["keyboard_out"], pages(ACTIVE, MODULE_ACTIVE, 23))
-        self.assertEqual(seen["module_outputs"], ["0001"])
+        self.assertEqual(seen["module_outputs"], ["01"])
         self.assertEqual(seen["reopened"], [])
         # Without the module, its status shows the keyboard's arrival and removal.
         self.assertEqual(seen["alone_keyboard_in"], pages(ACTIVE, "включен HID: USB Keyboard (Serial=K-1)", 0))
@@ -166,9 +166,39 @@ class LockedNodeTest(GuestGroup):
         self.assertEqual(seen["thermo_opened"], [])
         # Found all the same; the module is switched, the pages answer.
         self.assertEqual(seen["pages"], pages(ACTIVE, MODULE_ACTIVE, 0))
-        self.assertEqual(changes(seen["start_outputs"])[:2], ["0085", "0001"])
-        self.assertEqual(seen["form_outputs"][0], "0005")
+        self.assertEqual(changes(seen["start_outputs"])[:2], ["85", "01"])
+        self.assertEqual(seen["form_outputs"][0], "05")
         self.assertEqual(seen["exit_code"], 0)
+
+
+class RelayBoardTest(GuestGroup):
+    GROUP = "relays"
+    RELAYS_ACTIVE = "реле активно"
+
+    def test_a_feature_board_is_switched_read_back_and_named(self):
+        facts = self.case("feature")
+        # checkS 10100001 (relays 1, 3, 8), then 3 and 8 (not held) released;
+        # the form: relays 2 and 4 on beside 1, then 2 released at the next tick.
+        self.assertEqual(facts["start_relays"], [0x01, 0x05, 0x85, 0x81, 0x01])
+        self.assertEqual(facts["form_relays"], [0x03, 0x0B, 0x09])
+        self.assertLess(facts["form_release_s"], 1.0)
+        self.assertEqual(facts["status"], self.RELAYS_ACTIVE)
+        # Feature reports, each as the board gets it over USB: no 00 before it.
+        self.assertEqual(facts["feature_sets"][0], "ff01000000000000")
+        self.assertEqual(facts["outputs"], [])
+        found = [line for line in facts["stderr"] if "relay board" in line]
+        self.assertEqual(len(found), 1, facts["stderr"])  # found; never read back wrong
+        self.assertIn("board id NEMBR, 8 relays", found[0])
+        self.assertEqual(facts["exit_code"], 0)
+
+    def test_a_byte_board_gets_output_bytes(self):
+        facts = self.case("byte")
+        self.assertEqual(facts["start_relays"], [0x01, 0x05, 0x85, 0x81, 0x01])
+        self.assertEqual(facts["form_relays"], [0x03, 0x0B, 0x09])
+        self.assertEqual(facts["outputs"][:8], ["f1", "02", "f3", "04", "05", "06", "07", "f8"])
+        self.assertEqual(facts["feature_sets"], [])
+        self.assertEqual(facts["status"], self.RELAYS_ACTIVE)
+        self.assertEqual(facts["exit_code"], 0)
 
 
 class ReportFloodTest(GuestGroup):

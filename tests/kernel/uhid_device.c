@@ -15,14 +15,27 @@
  *                           KELVIN + min(i, RISE) as 32 bits little endian,
  *                           then four zero bytes. Late reports are sent at
  *                           once, so the rate holds on average.
+ *   relays NAME KIND ID     the device plays a relay board: KIND "feature"
+ *                           (16c0:05df: FF n on, FD n off, FE/FC all, taken
+ *                           from feature and output reports alike; its
+ *                           feature report reads back the five bytes of ID
+ *                           (hex), two zeros and the relays) or "byte"
+ *                           (0519:2018: output F0+n on, 0n off, F9/09 all)
  *   destroy NAME            unplug
  * End of input unplugs every device and ends the program.
+ *
+ * Report ID 0 as real USB has it: a device whose descriptor numbers no
+ * reports gets output and set-report data without the leading 00 the host
+ * puts before it, and its feature reads are answered with 00 before the
+ * data. (uhid itself passes the 00 on, and answers without it.)
  *
  * Lines written to standard output, each flushed at once:
  *   ready | created NAME | destroyed NAME | start NAME | stop NAME |
  *   open NAME | close NAME | out NAME XX XX ... (every output report the
- *   kernel hands over, report ID first) | flooded NAME COUNT ELAPSED_US |
- *   error TEXT
+ *   device gets, report ID first on a numbered device) | set NAME TYPE XX
+ *   XX ... (a set-report request, TYPE 0 feature, 1 output) | relays NAME
+ *   XX (a relay board's relays after a command changed them, relay 1 the
+ *   lowest bit) | flooded NAME COUNT ELAPSED_US | error TEXT
  */
 #define _GNU_SOURCE
 #include <errno.h>
@@ -53,10 +66,16 @@ struct flood {
     long rise;
 };
 
+enum relay_kind { NOT_RELAYS, FEATURE_RELAYS, BYTE_RELAYS };
+
 struct device {
     char name[32];
-    int fd; /* -1: slot free */
+    int fd;       /* -1: slot free */
+    int numbered; /* its descriptor numbers its reports */
     struct flood flood;
+    enum relay_kind relay_kind;
+    uint8_t board_id[5];
+    uint8_t relays;
 };
 
 static struct device devices[MAX_DEVICES];
@@ -135,6 +154,23 @@ static int send_event(struct device* device, const struct uhid_event* event) {
     return -1;
 }
 
+/* Whether a report descriptor has a Report ID item (short items: tag 0x84,
+ * any size; long items skipped whole). */
+static int numbers_reports(const uint8_t* descriptor, size_t size) {
+    for (size_t i = 0; i < size;) {
+        uint8_t prefix = descriptor[i];
+        if (prefix == 0xFE) {
+            if (i + 1 >= size) return 0;
+            i += 3 + descriptor[i + 1];
+            continue;
+        }
+        static const size_t data_size[4] = {0, 1, 2, 4};
+        if ((prefix & 0xFC) == 0x84) return 1;
+        i += 1 + data_size[prefix & 3];
+    }
+    return 0;
+}
+
 static void create_device(char** field) {
     if (find_device(field[0])) {
         say("error %s exists", field[0]);
@@ -167,6 +203,9 @@ static void create_device(char** field) {
     }
     snprintf(device->name, sizeof device->name, "%s", field[0]);
     memset(&device->flood, 0, sizeof device->flood);
+    device->numbered = numbers_reports(req->rd_data, req->rd_size);
+    device->relay_kind = NOT_RELAYS;
+    device->relays = 0;
     if (send_event(device, &event) == 0) {
         say("created %s", device->name);
         return;
@@ -241,27 +280,100 @@ static void run_flood(struct device* device, int64_t now) {
     }
 }
 
-static void print_output(struct device* device, const struct uhid_output_req* output) {
+static void say_bytes(const char* head, const uint8_t* data, size_t size) {
     char line[3 * 64 + 64];
-    int used = snprintf(line, sizeof line, "out %s", device->name);
-    for (unsigned i = 0; i < output->size && i < 64; ++i)
-        used += snprintf(line + used, sizeof line - (size_t)used, " %02X", output->data[i]);
+    int used = snprintf(line, sizeof line, "%s", head);
+    for (size_t i = 0; i < size && i < 64; ++i)
+        used += snprintf(line + used, sizeof line - (size_t)used, " %02X", data[i]);
     say("%s", line);
+}
+
+/* What the device gets on the wire: the host's 00 taken off for a device
+ * that numbers no reports, as usbhid does. */
+static const uint8_t* wire_data(const struct device* device, const uint8_t* data, size_t* size) {
+    if (!device->numbered && *size > 0 && data[0] == 0) {
+        --*size;
+        return data + 1;
+    }
+    return data;
+}
+
+static void switch_relays(struct device* device, int relay, int on) {
+    uint8_t bits = relay == 0 ? 0xFF : relay <= 8 ? (uint8_t)(1u << (relay - 1)) : 0;
+    device->relays = on ? device->relays | bits : device->relays & (uint8_t)~bits;
+}
+
+/* A relay board's command; the relays are announced when they change. */
+static void relay_command(struct device* device, const uint8_t* data, size_t size) {
+    uint8_t before = device->relays;
+    if (device->relay_kind == FEATURE_RELAYS && size >= 1) {
+        if (data[0] == 0xFE || data[0] == 0xFC) switch_relays(device, 0, data[0] == 0xFE);
+        if ((data[0] == 0xFF || data[0] == 0xFD) && size >= 2) switch_relays(device, data[1], data[0] == 0xFF);
+    } else if (device->relay_kind == BYTE_RELAYS && size >= 1) {
+        int relay = data[0] & 0x0F, on = (data[0] & 0xF0) == 0xF0;
+        if ((data[0] & 0xF0) == 0xF0 || (data[0] & 0xF0) == 0x00) switch_relays(device, relay == 9 ? 0 : relay, on);
+    }
+    if (device->relays != before) say("relays %s %02X", device->name, device->relays);
+}
+
+static void output_event(struct device* device, const struct uhid_output_req* output) {
+    size_t size = output->size;
+    const uint8_t* data = wire_data(device, output->data, &size);
+    char head[64];
+    snprintf(head, sizeof head, "out %.31s", device->name);
+    say_bytes(head, data, size);
+    if (device->relay_kind != NOT_RELAYS) relay_command(device, data, size);
+}
+
+/* A feature board's state report: its id, two zeros, the relays; 00 first
+ * for report 0 of a device without numbered reports. */
+static size_t relay_state_report(const struct device* device, uint8_t rnum, uint8_t* out) {
+    size_t used = 0;
+    if (!device->numbered && rnum == 0) out[used++] = 0x00;
+    memcpy(out + used, device->board_id, 5);
+    used += 5;
+    out[used++] = 0x00;
+    out[used++] = 0x00;
+    out[used++] = device->relays;
+    return used;
 }
 
 /* Requests for reports are answered, or the kernel waits seconds for each. */
 static void answer_report_request(struct device* device, const struct uhid_event* request) {
-    struct uhid_event reply;
+    static struct uhid_event reply;
     memset(&reply, 0, sizeof reply);
     if (request->type == UHID_GET_REPORT) {
+        const struct uhid_get_report_req* get = &request->u.get_report;
         reply.type = UHID_GET_REPORT_REPLY;
-        reply.u.get_report_reply.id = request->u.get_report.id;
-        reply.u.get_report_reply.err = EIO;
+        reply.u.get_report_reply.id = get->id;
+        if (device->relay_kind == FEATURE_RELAYS && get->rtype == UHID_FEATURE_REPORT)
+            reply.u.get_report_reply.size =
+                (uint16_t)relay_state_report(device, get->rnum, reply.u.get_report_reply.data);
+        else
+            reply.u.get_report_reply.err = EIO;
     } else {
+        const struct uhid_set_report_req* set = &request->u.set_report;
+        size_t size = set->size;
+        const uint8_t* data = wire_data(device, set->data, &size);
+        char head[64];
+        snprintf(head, sizeof head, "set %.31s %d", device->name, set->rtype);
+        say_bytes(head, data, size);
+        if (device->relay_kind != NOT_RELAYS) relay_command(device, data, size);
         reply.type = UHID_SET_REPORT_REPLY;
-        reply.u.set_report_reply.id = request->u.set_report.id;
+        reply.u.set_report_reply.id = set->id;
     }
     send_event(device, &reply);
+}
+
+static void relays_command(struct device* device, char** field) {
+    uint8_t id[5];
+    if (parse_hex(field[1], id, sizeof id) != 5 ||
+        (strcmp(field[0], "feature") != 0 && strcmp(field[0], "byte") != 0)) {
+        say("error bad relays line for %s", device->name);
+        return;
+    }
+    device->relay_kind = strcmp(field[0], "feature") == 0 ? FEATURE_RELAYS : BYTE_RELAYS;
+    memcpy(device->board_id, id, sizeof id);
 }
 
 static void read_kernel_events(struct device* device) {
@@ -272,7 +384,7 @@ static void read_kernel_events(struct device* device) {
             case UHID_STOP: say("stop %s", device->name); break;
             case UHID_OPEN: say("open %s", device->name); break;
             case UHID_CLOSE: say("close %s", device->name); break;
-            case UHID_OUTPUT: print_output(device, &event.u.output); break;
+            case UHID_OUTPUT: output_event(device, &event.u.output); break;
             case UHID_GET_REPORT:
             case UHID_SET_REPORT: answer_report_request(device, &event); break;
             default: break;
@@ -306,6 +418,10 @@ static void run_command(char* line) {
     }
     if (strcmp(field[0], "flood") == 0 && count == 7) {
         flood_command(device, field + 1);
+        return;
+    }
+    if (strcmp(field[0], "relays") == 0 && count == 4) {
+        relays_command(device, field + 2);
         return;
     }
     if (strcmp(field[0], "destroy") == 0 && count == 2) {
