@@ -3,3 +3,6 @@
 # cost of idle readers (10 s each for 8 readers).
 set -eu
 "${1:-build}/bench_hid" 10000 10 8
+# A camera-page command to the relay board's write, 2,000 commands a board
+# and folder.
+/usr/bin/python3 "$(dirname "$0")/relay_latency.py" "${1:-build}" 2000

@@ -20,6 +20,11 @@
 //                        the answer to the device's feature reads from now on
 //                        (and when plugged later), report ID first; with no
 //                        bytes, its feature reads fail
+//   feature-relays NAME ID
+//                        the device answers its feature reads as a relay board
+//                        16c0:05df does: ID (five characters), two zeros, and
+//                        the relays that the FF n / FD n reports sent to it
+//                        (feature or output) switched on
 //   status               asks for the two status texts
 //
 // Lines on standard output, each flushed as soon as written:
@@ -36,6 +41,7 @@
 #include <QSocketNotifier>
 #include <QString>
 #include <cstdio>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -119,9 +125,38 @@ std::string hexBytes(const std::vector<std::uint8_t>& bytes) {
     return out;
 }
 
+// The relays of the devices that play relay boards, kept from the reports
+// written to them. Any thread.
+class RelayBoards {
+public:
+    void play(const std::string& name) {
+        std::lock_guard guard(mutex_);
+        relays_[name] = 0;
+    }
+
+    void written(const ScriptedHidBus::Write& w) {
+        std::lock_guard guard(mutex_);
+        const auto board = relays_.find(w.name);
+        if (board == relays_.end() || w.report.size() < 3 || w.report[2] < 1 || w.report[2] > 8) return;
+        const auto bit = std::uint8_t(1u << (w.report[2] - 1));
+        if (w.report[1] == 0xFF) board->second |= bit;
+        if (w.report[1] == 0xFD) board->second &= std::uint8_t(~bit);
+    }
+
+    std::uint8_t relays(const std::string& name) const {
+        std::lock_guard guard(mutex_);
+        const auto board = relays_.find(name);
+        return board == relays_.end() ? 0 : board->second;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::map<std::string, std::uint8_t> relays_;
+};
+
 class Script {
 public:
-    Script(ScriptedHidBus& bus, Output& out) : bus_(bus), out_(out) {}
+    Script(ScriptedHidBus& bus, Output& out, RelayBoards& boards) : bus_(bus), out_(out), boards_(boards) {}
 
     void setStation(Station* station) { station_ = station; }
 
@@ -155,6 +190,15 @@ private:
             if (!answer.empty())
                 reply = [answer](std::uint8_t) -> std::optional<std::vector<std::uint8_t>> { return answer; };
             bus_.setFeatureAnswer(f[1], std::move(reply));
+        } else if (verb == "feature-relays" && f.size() == 3 && f[2].size() == 5) {
+            boards_.play(f[1]);
+            const std::string name = f[1], id = f[2];
+            bus_.setFeatureAnswer(name, [this, name, id](std::uint8_t) -> std::optional<std::vector<std::uint8_t>> {
+                std::vector<std::uint8_t> answer{0x00};
+                answer.insert(answer.end(), id.begin(), id.end());
+                answer.insert(answer.end(), {0x00, 0x00, boards_.relays(name)});
+                return answer;
+            });
         } else if (verb == "status" && f.size() == 1 && station_) {
             const StationState& state = station_->state();
             out_.line("status " + cp1251ToUtf8(state.sensorStatus) + "\t" + cp1251ToUtf8(state.moduleStatus));
@@ -165,6 +209,7 @@ private:
 
     ScriptedHidBus& bus_;
     Output& out_;
+    RelayBoards& boards_;
     Station* station_ = nullptr;
 };
 
@@ -195,10 +240,12 @@ void readCommands(Script& script) {
 int main(int argc, char** argv) {
     Output out;
     ScriptedHidBus bus;
-    bus.setWriteObserver([&out](const ScriptedHidBus::Write& w) {
+    RelayBoards boards;
+    bus.setWriteObserver([&out, &boards](const ScriptedHidBus::Write& w) {
+        boards.written(w);
         out.line((w.feature ? "feature " : "out ") + w.name + " " + hexBytes(w.report));
     });
-    Script script(bus, out);
+    Script script(bus, out, boards);
     for (int i = 1; i < argc; ++i) script.run(argv[i]);
 
     StationWiring wiring;
