@@ -41,7 +41,7 @@ struct DeviceKind {
     const char* name;             // in standard-error lines: "found the <name> (vvvv:pppp) at <node>"
     std::string_view activeText;  // the role's status text once found, Windows-1251
     ReportDecoder decodeReport;   // nullptr: its input reports are ignored
-    OutputEncoder encodeOutputs;  // nullptr: it has no outputs
+    OutputEncoder encodeOutputs;  // nullptr: no report of all eight outputs (relay boards switch relay by relay)
     const RelayProtocol* relays;  // relay boards: how each relay is switched; nullptr for the others
 };
 
