@@ -1,6 +1,7 @@
 #include "app/hidc.h"
 
 #include "app/command_line.h"
+#include "app/sensor_router.h"
 #include "app/station_ports.h"
 #include "app/voice_plugin.h"
 #include "core/channel_matrix.h"
@@ -9,6 +10,8 @@
 #include "core/station_state.h"
 #include "devices/device_handlers.h"
 #include "devices/hid_controller.h"
+#include "sensors/sysfs_poller.h"
+#include "sensors/sysfs_tree.h"
 #include "shell/desktop_shell.h"
 #include "weather/report.h"
 #include "web/camera_responder.h"
@@ -26,14 +29,19 @@ HIDC::HIDC(HidcParts parts)
     // history), the notice window, the tray menu and icon. The
     // controller's first pass runs when its device-change handler is
     // attached: the devices present now are found and the module is written.
+    sensorRouter_ = std::make_unique<SensorRouter>(state_, parts.observer, state_.settingValue(keys::sensor.name));
     hidController_ = std::make_unique<HidController>(parts.hidBackend ? parts.hidBackend() : nullptr);
     deviceHandlers_ = std::make_unique<DeviceHandlers>(
         state_, channels_, *hidController_,
         [this](std::int16_t kind, const std::string& text, const std::string& title) {
             trayBalloon(kind, text, title);
         },
-        DeviceHandlers::Warning{}, parts.observer);
+        DeviceHandlers::Warning{}, sensorRouter_.get());
     deviceHandlers_->attach();
+    // After the first pass, so that the own thermometer, when present, is
+    // known before any sensor's sample.
+    sysfsPoller_ = std::make_unique<SysfsPoller>(sysfsRoot(), *sensorRouter_);
+    sysfsPoller_->start();
 
     thermo_ = std::make_unique<ThermoResponder>(state_);
     camera_ = std::make_unique<CameraResponder>(state_, channels_);
@@ -49,6 +57,8 @@ HIDC::HIDC(HidcParts parts)
 }
 
 HIDC::~HIDC() {
+    // No sample arrives any more; those on their way die with the router.
+    sysfsPoller_.reset();
     // Every port closes, with every connection still open.
     pages_.reset();
     // Every device reader stops; nothing writes to the module any more.
@@ -56,7 +66,10 @@ HIDC::~HIDC() {
     hidController_.reset();
     desktop_.unregisterHotKeys();
     desktop_.removeTray();
+    sensorRouter_.reset();
 }
+
+SensorSink& HIDC::sensorSink() { return *sensorRouter_; }
 
 void HIDC::showTemperature(const std::string& text, const std::string& hint) { desktop_.setTrayText(text, hint); }
 

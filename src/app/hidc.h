@@ -26,6 +26,9 @@ class DeviceHandlers;
 class ThermoResponder;
 class CameraResponder;
 class StationSite;
+class SensorRouter;
+class SysfsPoller;
+class SensorSink;
 
 struct HidcParts {
     StationState& state;
@@ -62,17 +65,22 @@ public:
 
     PageHost& pages() { return *pages_; }
 
+    // Where the thermometers beside the station's own hand their samples.
+    SensorSink& sensorSink();
+
 private:
     StationState& state_;
     ChannelMatrix& channels_;
     DesktopShell& desktop_;
     std::function<void()> exitChosen_;
     HandlerErrors handlerErrors_;
+    std::unique_ptr<SensorRouter> sensorRouter_;  // between the device handlers and the observers
     std::unique_ptr<HidController> hidController_;
     std::unique_ptr<DeviceHandlers> deviceHandlers_;  // the OnEnumerate ... OnDeviceUnplug handlers
     std::unique_ptr<ThermoResponder> thermo_;
     std::unique_ptr<CameraResponder> camera_;
-    std::unique_ptr<PageHost> pages_;  // every port: the two pages and the history port
+    std::unique_ptr<PageHost> pages_;           // every port: the two pages and the history port
+    std::unique_ptr<SysfsPoller> sysfsPoller_;  // 1-wire probes and hwmon sensors
     BalloonRecord notifyRecord_;
 };
 

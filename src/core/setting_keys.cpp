@@ -12,7 +12,8 @@ constexpr const SettingKey* kTable[] = {
     &keys::twitterPass,   &keys::ftp,       &keys::ftpHost,     &keys::ftpPort,     &keys::ftpLogin,
     &keys::ftpPass,       &keys::webBind,   &keys::twitterHost, &keys::twitterCa,   &keys::mqtt,
     &keys::mqttHost,      &keys::mqttLogin, &keys::mqttPass,    &keys::mqttCa,      &keys::mqttTopic,
-    &keys::mqttDiscovery, &keys::history,   &keys::historyDays, &keys::historyPort, &keys::outputs,
+    &keys::mqttDiscovery, &keys::history,   &keys::historyDays, &keys::historyPort, &keys::sensor,
+    &keys::outputs,
 };
 
 }  // namespace

@@ -103,6 +103,10 @@ inline constexpr SettingKey history{
 inline constexpr SettingKey historyDays{"History_days", "3650", no, Owner::history, "days of readings kept"};
 inline constexpr SettingKey historyPort{"WEB-ServerH Port", "8502", no, Owner::history,
                                         "port of the history page; empty or 0: no page"};
+inline constexpr SettingKey sensor{
+    "Sensor", "", no, Owner::core,
+    "the sensor whose reading the station shows while its own thermometer is absent, by the name of its \"found "
+    "sensor\" line; empty: TEMPer sticks, then 1-wire probes, then hwmon sensors, the first found of each kind"};
 inline constexpr SettingKey outputs{
     "Outputs", "", no, Owner::core,
     "the relay board that drives the eight outputs while no output module is attached, by its board id; empty: "

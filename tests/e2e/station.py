@@ -67,6 +67,8 @@ class Station:
         self.env = dict(os.environ)
         for name in ("DISPLAY", "WAYLAND_DISPLAY"):
             self.env.pop(name, None)
+        # The machine's own 1-wire and hwmon sensors stay out of the tests.
+        self.env["NEMBRA_SYSFS_ROOT"] = os.path.join(self.folder, "no-sysfs")
         self.env.update(env or {})
         self.proc = None
         self.preexec = None  # run in the child before the station starts

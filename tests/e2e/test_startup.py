@@ -8,7 +8,7 @@ import tempfile
 import time
 import unittest
 
-from station import Station, default_entries, fetch, free_port, settings_bytes
+from station import Station, default_entries, fetch, free_port, settings_bytes, wait_for
 
 DEFAULT_SETTINGS = settings_bytes([
     "menu0=Текущие данные", "menu1=O программе...", "menu2=Выход",
@@ -182,8 +182,10 @@ class OptionalModules(unittest.TestCase):
         thermo = free_port()
         entries = default_entries(thermo, free_port(), FTP="1", FTP_host="127.0.0.1", FTP_port=str(free_port()))
         with Station(entries) as station:
-            objects = self.running(station, thermo)
-            self.assertIn("nembra-publish.so", objects)
+            self.running(station, thermo)
+            # Publishing starts once the ports are open: on a busy machine a moment later.
+            objects = wait_for(lambda: (o := mapped_objects(station.proc.pid)) and "nembra-publish.so" in o and o, 10)
+            self.assertTrue(objects, "nembra-publish.so never mapped")
             self.assertTrue(any(o.startswith("libcurl") for o in objects))
             self.assertNotIn("nembra-desktop.so", objects)
             self.assertEqual(station.stop(), 0)

@@ -1,6 +1,6 @@
 """The layer rule of src/, read from the #include lines.
 
-    core <- weather <- http <- {devices, web, publish, shell, mqtt, history} <- app
+    core <- weather <- http <- {devices, sensors, web, publish, shell, mqtt, history} <- app
 
 A file includes only its own folder and folders to its left; the subsystems
 never include each other; nothing includes app/. Files of the plain libraries
@@ -16,7 +16,7 @@ import os
 import re
 import sys
 
-RANK = {"core": 0, "weather": 1, "http": 2, "devices": 3, "web": 3, "publish": 3, "shell": 3, "mqtt": 3,
+RANK = {"core": 0, "weather": 1, "http": 2, "devices": 3, "sensors": 3, "web": 3, "publish": 3, "shell": 3, "mqtt": 3,
         "history": 3, "app": 4}
 ALWAYS_PLAIN = {"core", "weather"}
 POSIX = {"unistd.h", "fcntl.h", "pthread.h", "sched.h", "dlfcn.h", "cxxabi.h", "errno.h", "signal.h",

@@ -1,0 +1,42 @@
+#include "sensors/sensor_choice.h"
+
+#include <tuple>
+
+#include "sensors/sensor_names.h"
+
+namespace nembra {
+
+bool SensorChoice::fits(const std::string& name) const { return wanted_.empty() || name == wanted_; }
+
+bool SensorChoice::sample(const SensorSample& sample) {
+    if (!fits(sample.name)) return false;
+    auto [it, added] = known_.try_emplace(sample.name, Known{nextSeen_, {}});
+    if (added) ++nextSeen_;
+    it->second.centiCelsius = sample.centiCelsius;
+    return choose();
+}
+
+bool SensorChoice::lost(const std::string& name) {
+    const auto it = known_.find(name);
+    if (it == known_.end()) return false;
+    it->second.centiCelsius.reset();
+    return choose();
+}
+
+bool SensorChoice::choose() {
+    std::optional<Shown> best;
+    std::tuple<SensorKind, std::uint64_t> bestRank{};
+    for (const auto& [name, known] : known_) {
+        if (!known.centiCelsius) continue;
+        const std::tuple rank{sensorKindOf(name), known.firstSeen};
+        if (!best || rank < bestRank) {
+            best = Shown{name, *known.centiCelsius};
+            bestRank = rank;
+        }
+    }
+    if (best == shown_) return false;
+    shown_ = std::move(best);
+    return true;
+}
+
+}  // namespace nembra

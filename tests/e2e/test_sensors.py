@@ -1,0 +1,64 @@
+"""A 1-wire probe in a fake sysfs tree gives the headless station, without
+its own thermometer, its reading: in whole degrees on the thermometer page
+and in /metrics, until the probe's folder goes."""
+
+import os
+import re
+import shutil
+import tempfile
+import unittest
+
+from prometheus_client.parser import text_string_to_metric_families
+
+from station import Station, default_entries, fetch, free_port, wait_for
+
+PROBE = "28-0316a279d6ff"
+# 21.500 °C: the page shows 22, halves away from zero.
+W1_SLAVE = "58 01 4b 46 7f ff 08 10 8c : crc=8c YES\n58 01 4b 46 7f ff 08 10 8c t=21500\n"
+
+
+def metrics(port):
+    text = fetch(port, b"GET /metrics HTTP/1.0\r\n\r\n").split(b"\r\n\r\n", 1)[1].decode()
+    return {s.name: s.value for family in text_string_to_metric_families(text) for s in family.samples
+            if not s.labels}
+
+
+def page_temperature(port):
+    match = re.search(rb"<h1>(-?\d+)\xb0</h1>", fetch(port))
+    return int(match.group(1)) if match else None
+
+
+class OneWireProbe(unittest.TestCase):
+    def setUp(self):
+        self.sysfs = tempfile.mkdtemp(prefix="nembra-sysfs-")
+        self.addCleanup(shutil.rmtree, self.sysfs, ignore_errors=True)
+        self.probe = os.path.join(self.sysfs, "sys/bus/w1/devices", PROBE)
+        os.makedirs(self.probe)
+        with open(os.path.join(self.probe, "w1_slave"), "w") as f:
+            f.write(W1_SLAVE)
+
+    def test_the_probe_is_the_stations_reading_until_it_goes(self):
+        thermo, camera, history = free_port(), free_port(), free_port()
+        entries = default_entries(thermo, camera, history, History="0")
+        with Station(entries, env={"NEMBRA_SYSFS_ROOT": self.sysfs}) as station:
+            station.start()
+            station.wait_port(thermo)
+            station.wait_port(history)
+            self.assertEqual(wait_for(lambda: page_temperature(thermo) == 22, 10), True)
+            samples = metrics(history)
+            self.assertEqual(samples["nembra_temperature_celsius"], 22)
+            self.assertEqual(samples["nembra_sensor_present"], 1)
+
+            shutil.rmtree(self.probe)
+            # Lost after three failed rounds of 2 s.
+            self.assertTrue(wait_for(lambda: metrics(history)["nembra_sensor_present"] == 0, 15))
+            self.assertNotIn("nembra_temperature_celsius", metrics(history))
+            self.assertEqual(page_temperature(thermo), 0)
+            self.assertEqual(station.stop(), 0)
+        errors = station.stderr.decode()
+        self.assertIn(f"nembra: found sensor w1-{PROBE} (1-wire)\n", errors)
+        self.assertIn(f"nembra: lost sensor w1-{PROBE} (1-wire): no longer listed\n", errors)
+
+
+if __name__ == "__main__":
+    unittest.main()
