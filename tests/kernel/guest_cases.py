@@ -229,6 +229,9 @@ def relay_board(kind, player, product, board_id):
         with bench(share, uhid, plug=plug) as (devices, station):
             station.start()
             facts = {"start_relays": quiet_relays(devices, "relays"), "status": station.camera()}
+            # That request armed a release too: let its tick pass, or it may
+            # fall between the form's change and its write.
+            time.sleep(0.5)
             mark = devices.mark()
             station.camera(FORM)
             facts["form_relays"] = quiet_relays(devices, "relays", mark)
