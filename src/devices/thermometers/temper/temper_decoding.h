@@ -19,7 +19,7 @@ namespace nembra {
 struct TemperId {
     std::uint16_t vendorId;
     std::uint16_t productId;
-    const char* name;  // for lines and the udev test: "TEMPer (0c45:7401)"
+    const char* name;  // "TEMPer V3"
 };
 
 std::span<const TemperId> temperIds();
