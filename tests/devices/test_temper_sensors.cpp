@@ -375,6 +375,26 @@ TEST(TemperSensors, AStickUnpluggedIsLostAtOnceAndReadAgainWhenBack) {
     f.sensors.stop();
 }
 
+TEST(TemperSensors, AStickThatCannotBeOpenedIsToldOnceAndTheOthersAreRead) {
+    FakeTemper good(firmware("TEMPerGold_V3.1"));
+    PollerFixture f;
+    auto locked = onPage(0xFF00, "1-1");
+    locked.openable = false;
+    f.bus.plug("locked", 0x413d, 0x2107, locked);
+    good.answer({v3Answer(2143, 0x4E20)});
+    f.plugStick("good", 0x413d, 0x2107, "1-2", good);
+    f.sensors.start();
+    ASSERT_TRUE(eventually([&] { return f.sink.saw("sample temper-1-2-internal 2143 -"); }));
+    std::this_thread::sleep_for(100ms);  // several more rounds
+    f.sensors.stop();
+    const auto lines = f.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const auto& l) { return l.find("cannot be opened") != std::string::npos; }),
+              1);
+    EXPECT_NE(lines.front().find("scripted:locked:1 cannot be opened: Permission denied"), std::string::npos)
+        << lines.front();
+}
+
 TEST(TemperSensors, StopDoesNotWaitForASilentStick) {
     FakeTemper stick(firmware("TEMPerGold"));
     PollerFixture f;

@@ -9,9 +9,8 @@ namespace nembra {
 namespace {
 
 constexpr TemperId kIds[] = {
-    {0x0c45, 0x7401, "TEMPer"},    {0x0c45, 0x7402, "TEMPer humidity"},
-    {0x413d, 0x2107, "TEMPer V3"}, {0x1a86, 0xe025, "TEMPer V3"},
-    {0x3553, 0xa001, "TEMPer V4"},
+    {0x0c45, 0x7401, "TEMPer"},    {0x0c45, 0x7402, "TEMPer humidity"}, {0x413d, 0x2107, "TEMPer V3"},
+    {0x1a86, 0xe025, "TEMPer V3"}, {0x3553, 0xa001, "TEMPer V4"},
 };
 
 using enum TemperFormat;

@@ -79,7 +79,8 @@ void TemperSensors::run() {
         try {
             round();
         } catch (const std::exception& error) {
-            say(std::string("TEMPer polling: ") + error.what());
+            // A fault that stays (the HID library failing) is told once, not every round.
+            if (auto line = roundFaults_.pass(std::string("TEMPer polling: ") + error.what())) say(*line);
         }
         next = std::max(next + options_.interval, std::chrono::steady_clock::now());
         std::unique_lock lock(wakeLock_);

@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/journal.h"
 #include "core/sensor_sample.h"
 #include "devices/hid_backend.h"
 #include "devices/thermometers/temper/temper_stick.h"
@@ -97,6 +98,7 @@ private:
 
     std::vector<std::unique_ptr<Stick>> sticks_;  // the poller's thread only
     std::set<std::string> refused_;               // identities that could not be opened, said once
+    LineOnChange roundFaults_;
     mutable std::mutex statusLock_;
     std::vector<TemperStickStatus> status_;  // what sticks() gives
 
