@@ -54,6 +54,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// enumerate(), open() and readString() may be called from several threads at
+// once (the controller on the main thread, the TEMPer poller on its own).
 class HidBackend {
 public:
     virtual ~HidBackend() = default;
