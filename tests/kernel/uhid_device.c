@@ -16,13 +16,26 @@
  *                           then four zero bytes. Late reports are sent at
  *                           once, so the rate holds on average.
  *   destroy NAME            unplug
+ *   usb NAME                from now on the device treats report ID 0 as
+ *                           real USB does: a device without numbered reports
+ *                           gets output and set-report data without the
+ *                           leading 00 that uhid passes through, and its
+ *                           get-report answers for report 0 start with 00
+ *   reply NAME COMMAND ANSWERS
+ *                           answers each output or set-report whose data
+ *                           start with COMMAND (hex) with the next of
+ *                           ANSWERS (hex, comma-separated, the last one
+ *                           given again; "-" for silence), sent as input
+ *                           reports of 8 bytes each
+ *   feature NAME HEX        what get-report answers (after the 00 above)
  * End of input unplugs every device and ends the program.
  *
  * Lines written to standard output, each flushed at once:
  *   ready | created NAME | destroyed NAME | start NAME | stop NAME |
  *   open NAME | close NAME | out NAME XX XX ... (every output report the
- *   kernel hands over, report ID first) | flooded NAME COUNT ELAPSED_US |
- *   error TEXT
+ *   kernel hands over, report ID first; what the wire carries for a usb
+ *   device) | set NAME XX XX ... (a usb device's set-report data, likewise) |
+ *   flooded NAME COUNT ELAPSED_US | error TEXT
  */
 #define _GNU_SOURCE
 #include <errno.h>
@@ -53,10 +66,29 @@ struct flood {
     long rise;
 };
 
+#define MAX_REPLIES 4
+#define MAX_ANSWERS 8
+#define MAX_ANSWER 64
+
+struct reply {
+    uint8_t command[16];
+    size_t command_size;
+    uint8_t answer[MAX_ANSWERS][MAX_ANSWER];
+    size_t answer_size[MAX_ANSWERS];
+    int answers; /* 0: silent */
+    int next;
+};
+
 struct device {
     char name[32];
     int fd; /* -1: slot free */
     struct flood flood;
+    int numbered; /* the descriptor has report IDs */
+    int usb;      /* report ID 0 as real USB handles it */
+    struct reply replies[MAX_REPLIES];
+    int reply_count;
+    uint8_t feature[MAX_ANSWER];
+    size_t feature_size;
 };
 
 static struct device devices[MAX_DEVICES];
@@ -129,6 +161,20 @@ static int decode_text(const char* text, uint8_t* out, size_t capacity) {
     return 0;
 }
 
+/* True when a Report ID item (tag 0x84) is among the descriptor's short items. */
+static int has_report_ids(const uint8_t* descriptor, size_t size) {
+    for (size_t at = 0; at < size;) {
+        uint8_t prefix = descriptor[at];
+        if (prefix == 0xFE) { /* a long item: its data size is the next byte */
+            at += 3 + (at + 1 < size ? descriptor[at + 1] : 0);
+            continue;
+        }
+        if ((prefix & 0xFC) == 0x84) return 1;
+        at += 1 + ((prefix & 3) == 3 ? 4 : (prefix & 3));
+    }
+    return 0;
+}
+
 static int send_event(struct device* device, const struct uhid_event* event) {
     if (write(device->fd, event, sizeof *event) == (ssize_t)sizeof *event) return 0;
     say("error write to %s: %s", device->name, strerror(errno));
@@ -167,6 +213,10 @@ static void create_device(char** field) {
     }
     snprintf(device->name, sizeof device->name, "%s", field[0]);
     memset(&device->flood, 0, sizeof device->flood);
+    device->numbered = has_report_ids(req->rd_data, (size_t)rd_size);
+    device->usb = 0;
+    device->reply_count = 0;
+    device->feature_size = 0;
     if (send_event(device, &event) == 0) {
         say("created %s", device->name);
         return;
@@ -241,27 +291,107 @@ static void run_flood(struct device* device, int64_t now) {
     }
 }
 
-static void print_output(struct device* device, const struct uhid_output_req* output) {
+static void print_data(struct device* device, const char* what, const uint8_t* data, size_t size) {
     char line[3 * 64 + 64];
-    int used = snprintf(line, sizeof line, "out %s", device->name);
-    for (unsigned i = 0; i < output->size && i < 64; ++i)
-        used += snprintf(line + used, sizeof line - (size_t)used, " %02X", output->data[i]);
+    int used = snprintf(line, sizeof line, "%s %s", what, device->name);
+    for (size_t i = 0; i < size && i < 64; ++i)
+        used += snprintf(line + used, sizeof line - (size_t)used, " %02X", data[i]);
     say("%s", line);
 }
 
-/* Requests for reports are answered, or the kernel waits seconds for each. */
+/* What the device gets of data the kernel hands over for report `number`:
+ * real USB never carries the report ID 0 of a device without numbered
+ * reports. */
+static size_t wire_offset(const struct device* device, const uint8_t* data, size_t size, unsigned number) {
+    return device->usb && !device->numbered && number == 0 && size > 0 && data[0] == 0 ? 1 : 0;
+}
+
+/* Sends the next answer of the reply whose command the data start with. */
+static void answer_command(struct device* device, const uint8_t* data, size_t size) {
+    for (int r = 0; r < device->reply_count; ++r) {
+        struct reply* reply = &device->replies[r];
+        if (size < reply->command_size || memcmp(data, reply->command, reply->command_size) != 0) continue;
+        if (reply->answers == 0) return;
+        int n = reply->next < reply->answers ? reply->next++ : reply->answers - 1;
+        for (size_t at = 0; at < reply->answer_size[n]; at += 8) {
+            size_t left = reply->answer_size[n] - at;
+            send_input(device, reply->answer[n] + at, left < 8 ? left : 8);
+        }
+        return;
+    }
+}
+
+static void take_output(struct device* device, const struct uhid_output_req* output) {
+    size_t skip = wire_offset(device, output->data, output->size, 0);
+    print_data(device, "out", output->data + skip, output->size - skip);
+    answer_command(device, output->data + skip, output->size - skip);
+}
+
+/* Requests for reports are answered, or the kernel waits seconds for each.
+ * A device that plays plain uhid refuses get-report. */
 static void answer_report_request(struct device* device, const struct uhid_event* request) {
-    struct uhid_event reply;
+    static struct uhid_event reply;
     memset(&reply, 0, sizeof reply);
     if (request->type == UHID_GET_REPORT) {
         reply.type = UHID_GET_REPORT_REPLY;
         reply.u.get_report_reply.id = request->u.get_report.id;
-        reply.u.get_report_reply.err = EIO;
+        struct uhid_get_report_reply_req* answer = &reply.u.get_report_reply;
+        if (!device->usb) {
+            answer->err = EIO;
+        } else {
+            size_t lead = !device->numbered && request->u.get_report.rnum == 0 ? 1 : 0; /* the 00 of real USB */
+            memcpy(answer->data + lead, device->feature, device->feature_size);
+            answer->size = (uint16_t)(lead + device->feature_size);
+        }
     } else {
+        const struct uhid_set_report_req* set = &request->u.set_report;
         reply.type = UHID_SET_REPORT_REPLY;
-        reply.u.set_report_reply.id = request->u.set_report.id;
+        reply.u.set_report_reply.id = set->id;
+        if (device->usb) {
+            size_t skip = wire_offset(device, set->data, set->size, set->rnum);
+            print_data(device, "set", set->data + skip, set->size - skip);
+            answer_command(device, set->data + skip, set->size - skip);
+        }
     }
     send_event(device, &reply);
+}
+
+/* reply NAME COMMAND ANSWERS */
+static void reply_command(struct device* device, char** field) {
+    struct reply parsed;
+    memset(&parsed, 0, sizeof parsed);
+    long size = parse_hex(field[1], parsed.command, sizeof parsed.command);
+    int bad = size <= 0;
+    parsed.command_size = (size_t)(size > 0 ? size : 0);
+    if (!bad && strcmp(field[2], "-") != 0)
+        for (char *answer = field[2], *next; answer && !bad; answer = next) {
+            next = strchr(answer, ',');
+            if (next) *next++ = '\0';
+            long n = parsed.answers < MAX_ANSWERS ? parse_hex(answer, parsed.answer[parsed.answers], MAX_ANSWER) : -1;
+            bad = n <= 0;
+            if (!bad) parsed.answer_size[parsed.answers++] = (size_t)n;
+        }
+    if (bad) {
+        say("error bad reply for %s", device->name);
+        return;
+    }
+    for (int r = 0; r < device->reply_count; ++r)
+        if (device->replies[r].command_size == parsed.command_size &&
+            memcmp(device->replies[r].command, parsed.command, parsed.command_size) == 0) {
+            device->replies[r] = parsed;
+            return;
+        }
+    if (device->reply_count == MAX_REPLIES) {
+        say("error too many replies for %s", device->name);
+        return;
+    }
+    device->replies[device->reply_count++] = parsed;
+}
+
+static void feature_command(struct device* device, const char* hex) {
+    long size = parse_hex(hex, device->feature, sizeof device->feature);
+    device->feature_size = (size_t)(size > 0 ? size : 0);
+    if (size < 0) say("error bad feature for %s", device->name);
 }
 
 static void read_kernel_events(struct device* device) {
@@ -272,7 +402,7 @@ static void read_kernel_events(struct device* device) {
             case UHID_STOP: say("stop %s", device->name); break;
             case UHID_OPEN: say("open %s", device->name); break;
             case UHID_CLOSE: say("close %s", device->name); break;
-            case UHID_OUTPUT: print_output(device, &event.u.output); break;
+            case UHID_OUTPUT: take_output(device, &event.u.output); break;
             case UHID_GET_REPORT:
             case UHID_SET_REPORT: answer_report_request(device, &event); break;
             default: break;
@@ -310,6 +440,18 @@ static void run_command(char* line) {
     }
     if (strcmp(field[0], "destroy") == 0 && count == 2) {
         destroy_device(device);
+        return;
+    }
+    if (strcmp(field[0], "usb") == 0 && count == 2) {
+        device->usb = 1;
+        return;
+    }
+    if (strcmp(field[0], "reply") == 0 && count == 4) {
+        reply_command(device, field + 1);
+        return;
+    }
+    if (strcmp(field[0], "feature") == 0 && count == 3) {
+        feature_command(device, field[2]);
         return;
     }
     say("error unknown command %s", field[0]);
