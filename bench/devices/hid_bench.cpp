@@ -114,7 +114,7 @@ public:
     explicit PollBackend(int devices) : devices_(devices) {}
     std::vector<HidDeviceInfo> enumerate() override {
         std::vector<HidDeviceInfo> list;
-        for (int i = 0; i < devices_; ++i) list.push_back({"/dev/poll" + std::to_string(i), 0x0000, 0x0003, {}});
+        for (int i = 0; i < devices_; ++i) list.push_back({"/dev/poll" + std::to_string(i), 0x0000, 0x0003, {}, 0, {}});
         return list;
     }
     std::unique_ptr<HidLink> open(const std::string&) override { return std::make_unique<PollLink>(); }

@@ -22,6 +22,13 @@ struct HidDeviceInfo {
     // a device unplugged and plugged again between two passes gets the same node,
     // but another instance. Empty where unknown.
     std::string instance;
+    // The usage page of the node's first top-level collection (0xFF00 for a
+    // vendor interface); 0 where unknown.
+    std::uint16_t usagePage = 0;
+    // Where the device is plugged in, stable across replugs into the same
+    // socket: the USB port path ("1-1.2") or, for a device without a USB
+    // parent, the HID device's physical path. Empty where unknown.
+    std::string portPath;
 
     // What a pass tells devices apart by.
     std::string identity() const { return instance.empty() ? path : path + "#" + instance; }
@@ -53,6 +60,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// enumerate(), open() and readString() may be called from several threads at
+// once (the controller on the main thread, the TEMPer poller on its own).
 class HidBackend {
 public:
     virtual ~HidBackend() = default;

@@ -20,21 +20,50 @@ namespace nembra {
 
 namespace {
 
-// The HID device behind a hidraw node, by its sysfs name ("0003:0000:0003.0004"):
-// the kernel numbers each plugging anew, while the node's name is reused.
-std::string hidInstance(const std::string& node) {
+// Where a hidraw node sits, from the device database.
+struct NodePlace {
+    // Which plugging of a device this is, by its HID sysfs name
+    // ("0003:0000:0003.0004"): the kernel numbers each plugging anew, while
+    // the node's name is reused.
+    std::string instance;
+    // The USB port ("1-1.2"); without a USB parent (uhid), the HID device's
+    // physical path without its "/inputN" tail.
+    std::string portPath;
+};
+
+std::string physicalPath(udev_device* hid) {
+    const char* phys = udev_device_get_property_value(hid, "HID_PHYS");
+    std::string text = phys ? phys : "";
+    const auto input = text.rfind("/input");
+    return input == std::string::npos ? text : text.substr(0, input);
+}
+
+NodePlace nodePlace(const std::string& node) {
     struct stat st {};
     if (::stat(node.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return {};
     udev* context = udev_new();
     if (!context) return {};
-    std::string name;
+    NodePlace place;
     if (udev_device* device = udev_device_new_from_devnum(context, 'c', st.st_rdev)) {
-        if (udev_device* hid = udev_device_get_parent_with_subsystem_devtype(device, "hid", nullptr))
-            if (const char* sysname = udev_device_get_sysname(hid)) name = sysname;
-        udev_device_unref(device);  // the parent belongs to it
+        // Parents belong to the device.
+        if (udev_device* hid = udev_device_get_parent_with_subsystem_devtype(device, "hid", nullptr)) {
+            if (const char* sysname = udev_device_get_sysname(hid)) place.instance = sysname;
+            place.portPath = physicalPath(hid);
+        }
+        if (udev_device* usb = udev_device_get_parent_with_subsystem_devtype(device, "usb", "usb_device"))
+            if (const char* sysname = udev_device_get_sysname(usb)) place.portPath = sysname;
+        udev_device_unref(device);
     }
     udev_unref(context);
-    return name;
+    return place;
+}
+
+// hidapi keeps one error text for the whole process, which every listing and
+// opening rewrites: such calls from the station's threads (the controller,
+// the TEMPer poller) must not overlap.
+std::mutex& hidapiGlobalLock() {
+    static std::mutex lock;
+    return lock;
 }
 
 std::u16string fromWide(const wchar_t* text) {
@@ -125,10 +154,14 @@ public:
     std::vector<HidDeviceInfo> enumerate() override {
         std::vector<HidDeviceInfo> list;
         std::set<std::string> seen;  // one entry per top-level collection: keep the node once
+        std::lock_guard guard(hidapiGlobalLock());
         hid_device_info* all = hid_enumerate(0, 0);
         for (hid_device_info* d = all; d; d = d->next)
-            if (d->path && seen.insert(d->path).second)
-                list.push_back({d->path, d->vendor_id, d->product_id, hidInstance(d->path)});
+            if (d->path && seen.insert(d->path).second) {
+                NodePlace place = nodePlace(d->path);
+                list.push_back({d->path, d->vendor_id, d->product_id, std::move(place.instance), d->usage_page,
+                                std::move(place.portPath)});
+            }
         hid_free_enumeration(all);
         return list;
     }
@@ -149,6 +182,7 @@ public:
         if (link) return static_cast<HidapiLink*>(link)->readString(which);
         // Not open: what the system's device database says, while attached.
         std::u16string text;
+        std::lock_guard guard(hidapiGlobalLock());
         hid_device_info* all = hid_enumerate(0, 0);
         for (hid_device_info* d = all; d; d = d->next)
             if (d->path && path == d->path) {
@@ -177,6 +211,7 @@ public:
 
 private:
     static hid_device* openOne(const std::string& path) {
+        std::lock_guard guard(hidapiGlobalLock());
         errno = 0;
         hid_device* device = hid_open_path(path.c_str());
         if (!device) {

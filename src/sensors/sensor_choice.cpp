@@ -6,7 +6,11 @@
 
 namespace nembra {
 
-bool SensorChoice::fits(const std::string& name) const { return wanted_.empty() || name == wanted_; }
+// hwmon also lists the computer's own chips (processor, disks, board): one
+// of them is the station's reading only when the setting names it.
+bool SensorChoice::fits(const std::string& name) const {
+    return wanted_.empty() ? sensorKindOf(name) != SensorKind::hwmon : name == wanted_;
+}
 
 bool SensorChoice::sample(const SensorSample& sample) {
     if (!fits(sample.name)) return false;

@@ -1,7 +1,8 @@
 // Which of the sensors beside the station's own thermometer gives the
 // station's reading. Without a wanted name: TEMPer sticks first, then 1-wire
-// probes, then hwmon sensors, and among one kind the one found first. With a
-// wanted name (the setting Sensor): that sensor alone. Only samples with a
+// probes, and among one kind the one found first; never an hwmon sensor,
+// which is most often a chip of the computer itself. With a wanted name (the
+// setting Sensor): that sensor alone, hwmon ones too. Only samples with a
 // temperature count. Plain; one thread at a time.
 #pragma once
 

@@ -56,10 +56,10 @@ TEST_F(SensorRouterTest, AChosenSensorIsTheReadingWhileTheOwnThermometerIsAbsent
     EXPECT_EQ(sample("w1-28-000000000001", 2150), (Lines{"status present " + kNoThermometer, "reading 22"}));
     EXPECT_EQ(state_.curTemp, 22);
     EXPECT_EQ(sample("w1-28-000000000001", -250), (Lines{"reading -3"}));
-    EXPECT_EQ(sample("hwmon-a-temp1", 4000), Lines{});  // not the chosen one
+    EXPECT_EQ(sample("w1-28-00000000000b", 4000), Lines{});  // not the chosen one
     EXPECT_EQ(state_.curTemp, -3);
     EXPECT_EQ(lose("w1-28-000000000001"), (Lines{"reading 40"}));  // the next one takes its place
-    EXPECT_EQ(lose("hwmon-a-temp1"), (Lines{"status absent " + kNoThermometer}));
+    EXPECT_EQ(lose("w1-28-00000000000b"), (Lines{"status absent " + kNoThermometer}));
     EXPECT_EQ(state_.curTemp, 0);
 }
 

@@ -164,7 +164,7 @@ TEST(KnownDevices, EachKindIsFoundByItsIdsAlone) {
         {0x5131, 0x2007, DeviceRole::relayBoard, "relay board", kRelaysActive},
     };
     for (const auto& c : cases) {
-        const DeviceKind* kind = findKind({"/dev/hidraw0", c.vendorId, c.productId, "any"});
+        const DeviceKind* kind = findKind({"/dev/hidraw0", c.vendorId, c.productId, "any", 0, {}});
         ASSERT_NE(kind, nullptr) << c.name;
         EXPECT_EQ(kind->role, c.role) << c.name;
         EXPECT_EQ(kind->name, c.name);
@@ -174,7 +174,7 @@ TEST(KnownDevices, EachKindIsFoundByItsIdsAlone) {
     const std::pair<std::uint16_t, std::uint16_t> others[] = {
         {0x0003, 0x0000}, {0x0000, 0x0004}, {0x0208, 0x2010}, {0x0207, 0x2011}, {0x046D, 0xC077}};
     for (const auto& [vendorId, productId] : others)
-        EXPECT_EQ(findKind({"/dev/hidraw0", vendorId, productId, ""}), nullptr)
+        EXPECT_EQ(findKind({"/dev/hidraw0", vendorId, productId, "", 0, {}}), nullptr)
             << std::hex << vendorId << ":" << productId;
 }
 
@@ -195,7 +195,8 @@ TEST(KnownDevices, EveryRowCanDoWhatItsRoleNeeds) {
                 }
                 break;
         }
-        EXPECT_EQ(findKind({"", kind.match.vendorId, kind.match.productId, ""}), &kind) << kind.name << ": shadowed";
+        EXPECT_EQ(findKind({"", kind.match.vendorId, kind.match.productId, "", 0, {}}), &kind)
+            << kind.name << ": shadowed";
     }
 }
 
@@ -231,8 +232,8 @@ TEST(PlanPass, VanishedLastFirstAndNewInListOrder) {
         // The same node under a new instance: replugged between two passes,
         // never opened (so never lost), still a new device.
         {"replugged at the same node",
-         {{HidDeviceInfo{"/dev/hidraw0", 0, 3, "0003:0000:0003.0001"}.identity()}},
-         {HidDeviceInfo{"/dev/hidraw0", 0, 3, "0003:0000:0003.0002"}.identity()},
+         {{HidDeviceInfo{"/dev/hidraw0", 0, 3, "0003:0000:0003.0001", 0, {}}.identity()}},
+         {HidDeviceInfo{"/dev/hidraw0", 0, 3, "0003:0000:0003.0002", 0, {}}.identity()},
          {0},
          {0}},
     };

@@ -1,6 +1,6 @@
-// packaging/udev/70-nembra.rules against the known-devices table: every kind
-// gets exactly one hidraw rule with the project's access, and no rule opens
-// a device the station does not use.
+// packaging/udev/70-nembra.rules against the known-devices table and the
+// TEMPer ids: every kind gets exactly one hidraw rule with the project's
+// access, and no rule opens a device the station does not use.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,12 +13,39 @@
 #include <vector>
 
 #include "devices/known_devices.h"
+#include "devices/thermometers/temper/temper_decoding.h"
 
 using namespace nembra;
 
 namespace {
 
 using Problems = std::vector<std::string>;
+
+// A device the rules must open.
+struct RuledDevice {
+    std::uint16_t vendorId, productId;
+    std::string name;
+};
+
+std::vector<RuledDevice> rulesFor(std::span<const DeviceKind> kinds) {
+    std::vector<RuledDevice> devices;
+    for (const DeviceKind& kind : kinds) devices.push_back({kind.match.vendorId, kind.match.productId, kind.name});
+    return devices;
+}
+
+std::vector<RuledDevice> rulesFor(std::span<const TemperId> ids) {
+    std::vector<RuledDevice> devices;
+    for (const TemperId& id : ids) devices.push_back({id.vendorId, id.productId, id.name});
+    return devices;
+}
+
+// The station's own kinds and the TEMPer sticks.
+std::vector<RuledDevice> everyDevice() {
+    auto devices = rulesFor(knownDevices());
+    const auto tempers = rulesFor(temperIds());
+    devices.insert(devices.end(), tempers.begin(), tempers.end());
+    return devices;
+}
 
 std::string ids(std::uint16_t vendorId, std::uint16_t productId) {
     char text[16];
@@ -27,7 +54,7 @@ std::string ids(std::uint16_t vendorId, std::uint16_t productId) {
 }
 
 // What is wrong with `rules` for `kinds`; empty when nothing is.
-Problems udevRuleProblems(const std::string& rules, std::span<const DeviceKind> kinds) {
+Problems udevRuleProblems(const std::string& rules, const std::vector<RuledDevice>& devices) {
     static const std::regex rule(
         R"re(SUBSYSTEM=="hidraw", ATTRS\{idVendor\}=="([0-9a-f]{4})", ATTRS\{idProduct\}=="([0-9a-f]{4})", )re"
         R"re(MODE="0660", GROUP="plugdev", TAG\+="uaccess")re");
@@ -43,11 +70,11 @@ Problems udevRuleProblems(const std::string& rules, std::span<const DeviceKind> 
         else
             problems.push_back("line " + std::to_string(number) + " is not the project's hidraw rule: " + line);
     }
-    for (const DeviceKind& kind : kinds) {
-        const std::string id = ids(kind.match.vendorId, kind.match.productId);
+    for (const RuledDevice& device : devices) {
+        const std::string id = ids(device.vendorId, device.productId);
         const auto found = ruled.find(id);
         const int count = found == ruled.end() ? 0 : found->second;
-        if (count != 1) problems.push_back(id + " (" + kind.name + ") has " + std::to_string(count) + " rules");
+        if (count != 1) problems.push_back(id + " (" + device.name + ") has " + std::to_string(count) + " rules");
         if (found != ruled.end()) ruled.erase(found);
     }
     for (const auto& [id, count] : ruled) problems.push_back(id + " has a rule but is no known device");
@@ -64,7 +91,7 @@ std::string readFile(const char* path) {
 TEST(UdevRules, ThePackagedRulesMatchTheTable) {
     const std::string rules = readFile(NEMBRA_UDEV_RULES);
     ASSERT_FALSE(rules.empty()) << NEMBRA_UDEV_RULES;
-    EXPECT_EQ(udevRuleProblems(rules, knownDevices()), Problems{});
+    EXPECT_EQ(udevRuleProblems(rules, everyDevice()), Problems{});
 }
 
 std::string joined(std::initializer_list<std::string> lines) {
@@ -84,8 +111,8 @@ std::string notARule(int line, const std::string& text) {
 // The check's faults shown on a table of two kinds, whatever rows the
 // station's table gains.
 const std::vector<DeviceKind>& thermometerAndModule() {
-    static const std::vector<DeviceKind> kinds = {*findKind({"", 0x0000, 0x0003, ""}),
-                                                  *findKind({"", 0x0207, 0x2010, ""})};
+    static const std::vector<DeviceKind> kinds = {*findKind({"", 0x0000, 0x0003, "", 0, ""}),
+                                                  *findKind({"", 0x0207, 0x2010, "", 0, ""})};
     return kinds;
 }
 
@@ -117,7 +144,18 @@ TEST(UdevRules, TheCheckFindsEachFault) {
          joined({thermo, module, replaced(mouse, "c077", "C077")}),
          {notARule(3, replaced(mouse, "c077", "C077"))}},
     };
-    for (const auto& c : cases) EXPECT_EQ(udevRuleProblems(c.rules, thermometerAndModule()), c.expected) << c.what;
+    for (const auto& c : cases)
+        EXPECT_EQ(udevRuleProblems(c.rules, rulesFor(thermometerAndModule())), c.expected) << c.what;
+
+    // The TEMPer ids are held alike: each needs its own rule.
+    std::string tempers;  // a rule for each TEMPer id but the last
+    for (const TemperId& temper : temperIds().first(temperIds().size() - 1)) {
+        const std::string id = ids(temper.vendorId, temper.productId);
+        tempers += replaced(replaced(thermo, "0000", id.substr(0, 4)), "0003", id.substr(5)) + "\n";
+    }
+    const TemperId& last = temperIds().back();
+    EXPECT_EQ(udevRuleProblems(tempers, rulesFor(temperIds())),
+              Problems{ids(last.vendorId, last.productId) + " (" + last.name + ") has 0 rules"});
 }
 
 }  // namespace

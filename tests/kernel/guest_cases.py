@@ -18,7 +18,7 @@ from contextlib import contextmanager
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 
 from guest_devices import (BYTE_RELAYS, FEATURE_RELAYS, KEYBOARD, MODULE, THERMO_NUMBERED,  # noqa: E402
-                           THERMO_PLAIN, UhidDevices, hidraw_node, wait_until)
+                           THERMO_PLAIN, UhidDevices, hidraw_node, temper, temper_keyboard, wait_until)
 from guest_station import NOBODY, GuestStation, cpu_seconds  # noqa: E402
 
 STATE_S, STATE_U = "10100001", "10000000"  # channels 0, 2, 7 on; only 0 held
@@ -223,8 +223,7 @@ def quiet_relays(devices, name, start=0, quiet_s=0.5, timeout=10):
 def relay_board(kind, player, product, board_id):
     def case(share, uhid):
         def plug(devices):
-            devices.create("relays", kind, product, "")
-            devices.play_relays("relays", player, board_id)
+            devices.create("relays", kind, product, "", setup=[devices.relays_line("relays", player, board_id)])
 
         with bench(share, uhid, plug=plug) as (devices, station):
             station.start()
@@ -238,7 +237,7 @@ def relay_board(kind, player, product, board_id):
             facts["form_release_s"] = (lambda s: s[-1][0] - s[0][0] if len(s) > 1 else None)(
                 devices.relay_states("relays", mark))
             facts["outputs"] = hex_outputs(devices.outputs("relays"))
-            facts["feature_sets"] = [data.hex() for rtype, data in devices.set_reports("relays") if rtype == 0]
+            facts["feature_sets"] = [data.hex() for data in devices.set_reports("relays")]
             facts["exit_code"] = station.stop()
             facts["stderr"] = [line.rstrip("\n") for line in station.errors]
         return facts
@@ -311,11 +310,114 @@ def flood(kind):
     return case
 
 
+class TemperProbe:
+    """tests/kernel/temper_probe: the TEMPer poller on the guest's hidraw
+    nodes, its printed lines kept as they come."""
+
+    def __init__(self, interval_ms):
+        program = os.path.join(os.environ["NEMBRA_BUILD"], "tests", "kernel", "temper_probe")
+        self.proc = subprocess.Popen([program, str(interval_ms)], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     text=True, bufsize=1)
+        self.lines = []
+        self._lock = threading.Lock()
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        for line in self.proc.stdout:
+            with self._lock:
+                self.lines.append(line.rstrip("\n"))
+
+    def seen(self, start=0):
+        with self._lock:
+            return self.lines[start:]
+
+    def has(self, line, start=0):
+        return line in self.seen(start)
+
+    def samples(self):
+        """{sensor: [centi °C, centi %]} of the last sample of each sensor."""
+        last = {}
+        for line in self.seen():
+            if line.startswith("sample "):
+                _, name, celsius, percent = line.split()
+                last[name] = [None if v == "-" else int(v) for v in (celsius, percent)]
+        return last
+
+    def sticks(self):
+        start = len(self.seen())
+        self.proc.stdin.write("sticks\n")
+        self.proc.stdin.flush()
+        time.sleep(0.5)
+        return sorted(line.split(" ", 1)[1] for line in self.seen(start) if line.startswith("stick "))
+
+    def stop(self):
+        self.proc.stdin.close()
+        return self.proc.wait(20)
+
+
+def _v3(internal, probe, humidity=0x4E20):
+    """A V3/V4 answer: two reports, values in hundredths, 0x4E20 for none."""
+    return bytes([0x80, 0x80]) + internal.to_bytes(2, "big", signed=internal < 0) + humidity.to_bytes(2, "big") + \
+        bytes(2) + bytes([0x80, 0x01]) + probe.to_bytes(2, "big", signed=probe < 0) + bytes.fromhex("4E200000")
+
+
+NO_SENSOR = 0x4E20
+# name: (kind, firmware, answers to the read command)
+TEMPERS = {
+    "v3": (temper(0x1A86, 0xE025), "TEMPer2_V3.7",
+           [bytes.fromhex("8080085F4E200000 8001078B4E200000")]),
+    "gold": (temper(0x3553, 0xA001), "TEMPerGold", [_v3(-2000, NO_SENSOR)]),  # NUL-padded name
+    "old": (temper(0x0C45, 0x7401), "TEMPerF1.4", [bytes.fromhex("8002FB8000000000")]),
+    "humi": (temper(0x0C45, 0x7402), "TEMPer1F_H1_V1.4", [bytes.fromhex("80046A0080000000")]),
+    "hum3": (temper(0x413D, 0x2107), "TEMPerX_V3.1", [_v3(2500, NO_SENSOR, humidity=4500)]),
+    "odd": (temper(0x413D, 0x2107), "TEMPer3_V9.1", [_v3(2143, 1931)]),
+    # Gives the answer before twice more, then moves on, when asked again.
+    "stuck": (temper(0x1A86, 0xE025), "TEMPerGold_V3.5", [_v3(2000, NO_SENSOR)] * 3 + [_v3(2100, NO_SENSOR)]),
+}
+
+
+def tempers(share, uhid):
+    devices = UhidDevices(uhid)
+    probe = TemperProbe(300)
+    facts = {}
+    try:
+        for name, (kind, firmware, answers) in TEMPERS.items():
+            devices.create_temper(name, kind, firmware, answers)
+        # The v3 stick's keyboard interface, which nobody may talk to.
+        devices.create("v3keys", temper_keyboard(0x1A86, 0xE025))
+        wanted = ["temper-uhid-v3-internal", "temper-uhid-v3-probe", "temper-uhid-gold-internal",
+                  "temper-uhid-old-internal", "temper-uhid-humi-internal", "temper-uhid-hum3-internal"]
+        wait_until(lambda: all(n in probe.samples() for n in wanted), 30)
+        wait_until(lambda: probe.samples().get("temper-uhid-stuck-internal", [0])[0] == 2100, 20)
+        facts["samples"] = probe.samples()
+        facts["sticks"] = probe.sticks()
+        facts["v3_wire"] = [data.hex() for _, data in devices.outputs("v3")[:2]]
+        facts["keyboard_outputs"] = len(devices.outputs("v3keys"))
+
+        start = len(probe.seen())
+        devices.answer_reads("gold", [])  # stops answering
+        facts["gold_lost"] = wait_until(lambda: probe.has("lost temper-uhid-gold-internal", start), 30)
+        again = len(probe.seen())
+        devices.answer_reads("gold", [_v3(-1550, NO_SENSOR)])
+        facts["gold_again"] = wait_until(lambda: probe.has("sample temper-uhid-gold-internal -1550 -", again), 30)
+
+        start = len(probe.seen())
+        devices.destroy("v3")
+        facts["v3_unplugged"] = wait_until(lambda: {"lost temper-uhid-v3-internal", "lost temper-uhid-v3-probe"} <=
+                                           set(probe.seen(start)), 20)
+    finally:
+        facts["exit_code"] = probe.stop()
+        devices.close()
+        facts["journal"] = [line[len("journal "):] for line in probe.seen() if line.startswith("journal ")]
+    return facts
+
+
 GROUPS = {
     "present": {"numbered": present_at_start(THERMO_NUMBERED), "plain": present_at_start(THERMO_PLAIN)},
     "hotplug": {"unplug_and_replug": unplug_and_replug, "third_device": third_device},
     "locked": {"locked_thermometer": locked_thermometer},
     "flood": {"numbered": flood(THERMO_NUMBERED)},
+    "temper": {"sticks": tempers},
     "relays": {"feature": relay_board(FEATURE_RELAYS, "feature", "USBRelay8", b"NEMBR"),
                "byte": relay_board(BYTE_RELAYS, "byte", "", b"\0\0\0\0\0")},
 }

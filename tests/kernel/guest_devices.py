@@ -38,12 +38,26 @@ class Kind:
         return self.report_id + kelvin.to_bytes(4, "little") + bytes(4)
 
 
+# A TEMPer's sensor interface: vendor page 0xFF00, eight bytes in and eight
+# out, no report IDs. Its other interface is a keyboard (KEYBOARD's layout).
+_TEMPER = "06 00FF 09 01 A1 01 15 00 26 FF00 75 08 95 08 09 01 81 02 95 08 09 02 91 02 C0"
+TEMPER_READ = bytes.fromhex("0180330100000000")
+TEMPER_FIRMWARE = bytes.fromhex("0186FF0100000000")
+
 THERMO_NUMBERED = Kind(0x0000, 0x0003, _hex(_THERMO.format(id="85 01")), b"\x01")
 THERMO_PLAIN = Kind(0x0000, 0x0003, _hex(_THERMO.format(id="")))
 MODULE = Kind(0x0207, 0x2010, _hex(_MODULE))
 KEYBOARD = Kind(0x1209, 0x0001, _hex(_KEYBOARD))
 FEATURE_RELAYS = Kind(0x16C0, 0x05DF, _hex(_FEATURE_RELAYS))
 BYTE_RELAYS = Kind(0x0519, 0x2018, _hex(_MODULE))  # one output byte, as the module
+
+
+def temper(vendor, product):
+    return Kind(vendor, product, _hex(_TEMPER))
+
+
+def temper_keyboard(vendor, product):
+    return Kind(vendor, product, _hex(_KEYBOARD))
 
 
 def _text(value):
@@ -109,11 +123,14 @@ class UhidDevices:
                     raise AssertionError(f"no line {match!r}: {[l for _, l in self.lines[start:]]!r}")
                 self._changed.wait(0.2)
 
-    def create(self, name, kind, product="", serial=""):
-        """Plugs a device in and returns its hidraw node once it exists."""
+    def create(self, name, kind, product="", serial="", setup=()):
+        """Plugs a device in and returns its hidraw node once it exists.
+        `setup`: command lines for it, sent before anyone can open it."""
         start = self.mark()
         self.send(f"create {name} {kind.vendor:04X} {kind.product:04X} {kind.descriptor.hex()} "
                   f"{_text(product)} {_text(serial)}")
+        for line in setup:
+            self.send(line)
         _, line = self.wait_line(lambda l: l == f"created {name}" or l.startswith("error"), start)
         if line.startswith("error"):
             raise AssertionError(f"{name} not created: {line}")
@@ -122,10 +139,29 @@ class UhidDevices:
             raise AssertionError(f"no hidraw node for {name}")
         return node
 
-    def play_relays(self, name, kind, board_id=b"\0\0\0\0\0"):
-        """The device, created just before, plays a relay board: kind "feature"
+    def create_temper(self, name, kind, firmware, answers):
+        """Plugs in a TEMPer's sensor interface that handles report ID 0 as
+        real USB does and answers the firmware query with `firmware` (padded
+        with NULs to 16 bytes) and the read command with `answers` in turn;
+        returns its hidraw node."""
+        name_bytes = firmware.encode().ljust(16, b"\0")
+        return self.create(name, kind, setup=[f"usb {name}", f"reply {name} {TEMPER_FIRMWARE.hex()} {name_bytes.hex()}",
+                                              self._reply_line(name, answers)])
+
+    def answer_reads(self, name, answers):
+        """The TEMPer's answers to the read command from now on, in turn; none
+        for silence."""
+        self.send(self._reply_line(name, answers))
+
+    @staticmethod
+    def _reply_line(name, answers):
+        return f"reply {name} {TEMPER_READ.hex()} {','.join(a.hex() for a in answers) or '-'}"
+
+    @staticmethod
+    def relays_line(name, kind, board_id=b"\0\0\0\0\0"):
+        """The setup line of a relay board, as a usb device: kind "feature"
         (16c0:05df, reading back `board_id` and its relays) or "byte"."""
-        self.send(f"relays {name} {kind} {board_id.hex()}")
+        return f"relays {name} {kind} {board_id.hex()}"
 
     def relay_states(self, name, start=0):
         """[(time, relays)]: the board's relays after each change, relay 1 the
@@ -135,10 +171,11 @@ class UhidDevices:
                     if line.startswith(f"relays {name} ")]
 
     def set_reports(self, name, start=0):
-        """[(type, bytes)] of every set-report request (0 feature, 1 output)."""
+        """[bytes] of every set-report request of a usb device, as the wire
+        carries it."""
         with self._changed:
             found = [line.split()[2:] for _, line in self.lines[start:] if line.startswith(f"set {name} ")]
-        return [(int(f[0]), bytes(int(b, 16) for b in f[1:])) for f in found]
+        return [bytes(int(b, 16) for b in f) for f in found]
 
     def destroy(self, name):
         start = self.mark()

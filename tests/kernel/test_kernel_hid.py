@@ -1,6 +1,7 @@
 """The station's USB devices on a real kernel: Debian's kernel under qemu with
-uhid devices playing the thermometer, the output module and a keyboard, and
-the build folder's own nembra on hidapi and hidraw in the guest.
+uhid devices playing the thermometer, the output module, a keyboard and
+TEMPer sticks, and the build folder's own nembra (and its TEMPer poller) on
+hidapi and hidraw in the guest.
 
 Each group boots the guest once; guest_cases.py runs the group's cases in it
 and writes what it saw, which is judged here."""
@@ -97,7 +98,7 @@ class DevicesPresentAtStartTest(GuestGroup):
                 facts = self.case(variant)
                 self.assertEqual(facts["pages"], pages(ACTIVE, MODULE_ACTIVE, 21))
                 # checkS 10100001 first, then channels 2 and 7 (not held) off.
-                self.assertEqual(changes(facts["start_outputs"])[:2], ["85", "01"])
+                self.assertEqual(changes(facts["start_outputs"])[:2], ["0085", "0001"])
                 self.assertEqual(facts["exit_code"], 0)
 
     def test_camera_form_switches_the_module_then_releases_at_the_next_tick(self):
@@ -105,7 +106,7 @@ class DevicesPresentAtStartTest(GuestGroup):
             with self.subTest(variant):
                 facts = self.case(variant)
                 # Channel 1 (not held) and 3 (held) on beside the held 0; then 1 off.
-                self.assertEqual(changes(facts["form_outputs"]), ["0b", "09"])
+                self.assertEqual(changes(facts["form_outputs"]), ["000b", "0009"])
                 self.assertLess(facts["form_release_s"], 1.0)
 
 
@@ -130,7 +131,7 @@ class HotPlugTest(GuestGroup):
         # The new thermometer (now without report IDs) is read, the new module
         # gets the stored outputs.
         self.assertEqual(seen["thermo_in_reading"], 25)
-        self.assertEqual(seen["module_in_outputs"][0], "01")
+        self.assertEqual(seen["module_in_outputs"][0], "0001")
         self.assertEqual(seen["exit_code"], 0)
 
     def test_a_third_device_comes_and_goes(self):
@@ -138,7 +139,7 @@ class HotPlugTest(GuestGroup):
         # Beside both known devices: they stay open and keep working.
         self.assertEqual(seen["keyboard_in"], pages(ACTIVE, MODULE_ACTIVE, 22))
         self.assertEqual(seen["keyboard_out"], pages(ACTIVE, MODULE_ACTIVE, 23))
-        self.assertEqual(seen["module_outputs"], ["01"])
+        self.assertEqual(seen["module_outputs"], ["0001"])
         self.assertEqual(seen["reopened"], [])
         # Without the module, its status shows the keyboard's arrival and removal.
         self.assertEqual(seen["alone_keyboard_in"], pages(ACTIVE, "включен HID: USB Keyboard (Serial=K-1)", 0))
@@ -166,8 +167,8 @@ class LockedNodeTest(GuestGroup):
         self.assertEqual(seen["thermo_opened"], [])
         # Found all the same; the module is switched, the pages answer.
         self.assertEqual(seen["pages"], pages(ACTIVE, MODULE_ACTIVE, 0))
-        self.assertEqual(changes(seen["start_outputs"])[:2], ["85", "01"])
-        self.assertEqual(seen["form_outputs"][0], "05")
+        self.assertEqual(changes(seen["start_outputs"])[:2], ["0085", "0001"])
+        self.assertEqual(seen["form_outputs"][0], "0005")
         self.assertEqual(seen["exit_code"], 0)
 
 
@@ -231,6 +232,42 @@ class ReportFloodTest(GuestGroup):
         facts = self.case("numbered")
         self.assertEqual(facts["shown"], facts["expected"])
         self.assertTrue(facts["shown_in_time"])
+
+
+class TemperTest(GuestGroup):
+    """TEMPer sticks of each family played as real USB plays report ID 0, read
+    by the TEMPer poller (tests/kernel/temper_probe) on hidapi and hidraw."""
+    GROUP = "temper"
+
+    def test_each_family_is_read_under_its_port(self):
+        seen = self.case("sticks")
+        self.assertEqual(seen["samples"], {
+            "temper-uhid-v3-internal": [2143, None], "temper-uhid-v3-probe": [1931, None],
+            "temper-uhid-gold-internal": [-2000, None],  # NUL-padded name, below zero
+            "temper-uhid-old-internal": [-450, None],
+            "temper-uhid-humi-internal": [2591, 5650],
+            "temper-uhid-hum3-internal": [2500, 4500],
+            "temper-uhid-stuck-internal": [2100, None],  # asked again until it moved on
+        }, seen["journal"])
+        # hidapi's report ID 0 never reaches the wire; the keyboard is left alone.
+        self.assertEqual(seen["v3_wire"][0], "0186ff0100000000")
+        self.assertEqual(seen["keyboard_outputs"], 0)
+        self.assertEqual(seen["exit_code"], 0)
+
+    def test_an_unknown_firmware_gives_one_hex_line_and_no_reading(self):
+        seen = self.case("sticks")
+        lines = [line for line in seen["journal"] if "unknown firmware" in line]
+        self.assertEqual(len(lines), 1, seen["journal"])
+        self.assertIn("name 54 45 4D 50 65 72 33 5F 56 39 2E 31 00 00 00 00, "
+                      "answer 80 80 08 5F 4E 20 00 00 80 01 07 8B 4E 20 00 00", lines[0])
+        self.assertIn("temper-uhid-odd unknown TEMPer3_V9.1", seen["sticks"])
+        self.assertIn("temper-uhid-gold reading TEMPerGold", seen["sticks"])
+
+    def test_a_stick_is_lost_when_it_stops_answering_or_goes(self):
+        seen = self.case("sticks")
+        self.assertTrue(seen["gold_lost"], seen["journal"])
+        self.assertTrue(seen["gold_again"], seen["journal"])
+        self.assertTrue(seen["v3_unplugged"], seen["journal"])
 
 
 if __name__ == "__main__":

@@ -15,27 +15,34 @@
  *                           KELVIN + min(i, RISE) as 32 bits little endian,
  *                           then four zero bytes. Late reports are sent at
  *                           once, so the rate holds on average.
- *   relays NAME KIND ID     the device plays a relay board: KIND "feature"
- *                           (16c0:05df: FF n on, FD n off, FE/FC all, taken
- *                           from feature and output reports alike; its
- *                           feature report reads back the five bytes of ID
+ *   destroy NAME            unplug
+ *   usb NAME                from now on the device treats report ID 0 as
+ *                           real USB does: a device without numbered reports
+ *                           gets output and set-report data without the
+ *                           leading 00 that uhid passes through, and its
+ *                           get-report answers for report 0 start with 00
+ *   reply NAME COMMAND ANSWERS
+ *                           answers each output or set-report whose data
+ *                           start with COMMAND (hex) with the next of
+ *                           ANSWERS (hex, comma-separated, the last one
+ *                           given again; "-" for silence), sent as input
+ *                           reports of 8 bytes each
+ *   feature NAME HEX        what get-report answers (after the 00 above)
+ *   relays NAME KIND ID     the device plays a relay board, as a usb device:
+ *                           KIND "feature" (16c0:05df: FF n on, FD n off,
+ *                           FE/FC all, taken from feature and output reports
+ *                           alike; get-report answers the five bytes of ID
  *                           (hex), two zeros and the relays) or "byte"
  *                           (0519:2018: output F0+n on, 0n off, F9/09 all)
- *   destroy NAME            unplug
  * End of input unplugs every device and ends the program.
- *
- * Report ID 0 as real USB has it: a device whose descriptor numbers no
- * reports gets output and set-report data without the leading 00 the host
- * puts before it, and its feature reads are answered with 00 before the
- * data. (uhid itself passes the 00 on, and answers without it.)
  *
  * Lines written to standard output, each flushed at once:
  *   ready | created NAME | destroyed NAME | start NAME | stop NAME |
  *   open NAME | close NAME | out NAME XX XX ... (every output report the
- *   device gets, report ID first on a numbered device) | set NAME TYPE XX
- *   XX ... (a set-report request, TYPE 0 feature, 1 output) | relays NAME
- *   XX (a relay board's relays after a command changed them, relay 1 the
- *   lowest bit) | flooded NAME COUNT ELAPSED_US | error TEXT
+ *   kernel hands over, report ID first; what the wire carries for a usb
+ *   device) | set NAME XX XX ... (a usb device's set-report data, likewise) |
+ *   relays NAME XX (a relay board's relays after a command changed them,
+ *   relay 1 the lowest bit) | flooded NAME COUNT ELAPSED_US | error TEXT
  */
 #define _GNU_SOURCE
 #include <errno.h>
@@ -66,15 +73,30 @@ struct flood {
     long rise;
 };
 
-enum relay_kind { NOT_RELAYS, FEATURE_RELAYS, BYTE_RELAYS };
+#define MAX_REPLIES 4
+#define MAX_ANSWERS 8
+#define MAX_ANSWER 64
+
+struct reply {
+    uint8_t command[16];
+    size_t command_size;
+    uint8_t answer[MAX_ANSWERS][MAX_ANSWER];
+    size_t answer_size[MAX_ANSWERS];
+    int answers; /* 0: silent */
+    int next;
+};
 
 struct device {
     char name[32];
-    int fd;       /* -1: slot free */
-    int numbered; /* its descriptor numbers its reports */
+    int fd; /* -1: slot free */
     struct flood flood;
-    enum relay_kind relay_kind;
-    uint8_t board_id[5];
+    int numbered; /* the descriptor has report IDs */
+    int usb;      /* report ID 0 as real USB handles it */
+    struct reply replies[MAX_REPLIES];
+    int reply_count;
+    uint8_t feature[MAX_ANSWER];
+    size_t feature_size;
+    enum { NOT_RELAYS, FEATURE_RELAYS, BYTE_RELAYS } relay_kind;
     uint8_t relays;
 };
 
@@ -148,27 +170,24 @@ static int decode_text(const char* text, uint8_t* out, size_t capacity) {
     return 0;
 }
 
+/* True when a Report ID item (tag 0x84) is among the descriptor's short items. */
+static int has_report_ids(const uint8_t* descriptor, size_t size) {
+    for (size_t at = 0; at < size;) {
+        uint8_t prefix = descriptor[at];
+        if (prefix == 0xFE) { /* a long item: its data size is the next byte */
+            at += 3 + (at + 1 < size ? descriptor[at + 1] : 0);
+            continue;
+        }
+        if ((prefix & 0xFC) == 0x84) return 1;
+        at += 1 + ((prefix & 3) == 3 ? 4 : (prefix & 3));
+    }
+    return 0;
+}
+
 static int send_event(struct device* device, const struct uhid_event* event) {
     if (write(device->fd, event, sizeof *event) == (ssize_t)sizeof *event) return 0;
     say("error write to %s: %s", device->name, strerror(errno));
     return -1;
-}
-
-/* Whether a report descriptor has a Report ID item (short items: tag 0x84,
- * any size; long items skipped whole). */
-static int numbers_reports(const uint8_t* descriptor, size_t size) {
-    for (size_t i = 0; i < size;) {
-        uint8_t prefix = descriptor[i];
-        if (prefix == 0xFE) {
-            if (i + 1 >= size) return 0;
-            i += 3 + descriptor[i + 1];
-            continue;
-        }
-        static const size_t data_size[4] = {0, 1, 2, 4};
-        if ((prefix & 0xFC) == 0x84) return 1;
-        i += 1 + data_size[prefix & 3];
-    }
-    return 0;
 }
 
 static void create_device(char** field) {
@@ -203,7 +222,10 @@ static void create_device(char** field) {
     }
     snprintf(device->name, sizeof device->name, "%s", field[0]);
     memset(&device->flood, 0, sizeof device->flood);
-    device->numbered = numbers_reports(req->rd_data, req->rd_size);
+    device->numbered = has_report_ids(req->rd_data, (size_t)rd_size);
+    device->usb = 0;
+    device->reply_count = 0;
+    device->feature_size = 0;
     device->relay_kind = NOT_RELAYS;
     device->relays = 0;
     if (send_event(device, &event) == 0) {
@@ -280,22 +302,34 @@ static void run_flood(struct device* device, int64_t now) {
     }
 }
 
-static void say_bytes(const char* head, const uint8_t* data, size_t size) {
+static void print_data(struct device* device, const char* what, const uint8_t* data, size_t size) {
     char line[3 * 64 + 64];
-    int used = snprintf(line, sizeof line, "%s", head);
+    int used = snprintf(line, sizeof line, "%s %s", what, device->name);
     for (size_t i = 0; i < size && i < 64; ++i)
         used += snprintf(line + used, sizeof line - (size_t)used, " %02X", data[i]);
     say("%s", line);
 }
 
-/* What the device gets on the wire: the host's 00 taken off for a device
- * that numbers no reports, as usbhid does. */
-static const uint8_t* wire_data(const struct device* device, const uint8_t* data, size_t* size) {
-    if (!device->numbered && *size > 0 && data[0] == 0) {
-        --*size;
-        return data + 1;
+/* What the device gets of data the kernel hands over for report `number`:
+ * real USB never carries the report ID 0 of a device without numbered
+ * reports. */
+static size_t wire_offset(const struct device* device, const uint8_t* data, size_t size, unsigned number) {
+    return device->usb && !device->numbered && number == 0 && size > 0 && data[0] == 0 ? 1 : 0;
+}
+
+/* Sends the next answer of the reply whose command the data start with. */
+static void answer_command(struct device* device, const uint8_t* data, size_t size) {
+    for (int r = 0; r < device->reply_count; ++r) {
+        struct reply* reply = &device->replies[r];
+        if (size < reply->command_size || memcmp(data, reply->command, reply->command_size) != 0) continue;
+        if (reply->answers == 0) return;
+        int n = reply->next < reply->answers ? reply->next++ : reply->answers - 1;
+        for (size_t at = 0; at < reply->answer_size[n]; at += 8) {
+            size_t left = reply->answer_size[n] - at;
+            send_input(device, reply->answer[n] + at, left < 8 ? left : 8);
+        }
+        return;
     }
-    return data;
 }
 
 static void switch_relays(struct device* device, int relay, int on) {
@@ -303,77 +337,110 @@ static void switch_relays(struct device* device, int relay, int on) {
     device->relays = on ? device->relays | bits : device->relays & (uint8_t)~bits;
 }
 
-/* A relay board's command; the relays are announced when they change. */
+/* A relay board's command; the relays are announced when they change, and
+ * a feature board's state report (id, two zeros, relays) follows them. */
 static void relay_command(struct device* device, const uint8_t* data, size_t size) {
     uint8_t before = device->relays;
     if (device->relay_kind == FEATURE_RELAYS && size >= 1) {
         if (data[0] == 0xFE || data[0] == 0xFC) switch_relays(device, 0, data[0] == 0xFE);
         if ((data[0] == 0xFF || data[0] == 0xFD) && size >= 2) switch_relays(device, data[1], data[0] == 0xFF);
-    } else if (device->relay_kind == BYTE_RELAYS && size >= 1) {
-        int relay = data[0] & 0x0F, on = (data[0] & 0xF0) == 0xF0;
-        if ((data[0] & 0xF0) == 0xF0 || (data[0] & 0xF0) == 0x00) switch_relays(device, relay == 9 ? 0 : relay, on);
+        device->feature[7] = device->relays;
+    } else if (device->relay_kind == BYTE_RELAYS && size >= 1 && (data[0] & 0xF0) % 0xF0 == 0) {
+        int relay = data[0] & 0x0F;
+        switch_relays(device, relay == 9 ? 0 : relay, (data[0] & 0xF0) == 0xF0);
     }
     if (device->relays != before) say("relays %s %02X", device->name, device->relays);
 }
 
-static void output_event(struct device* device, const struct uhid_output_req* output) {
-    size_t size = output->size;
-    const uint8_t* data = wire_data(device, output->data, &size);
-    char head[64];
-    snprintf(head, sizeof head, "out %.31s", device->name);
-    say_bytes(head, data, size);
-    if (device->relay_kind != NOT_RELAYS) relay_command(device, data, size);
+static void take_output(struct device* device, const struct uhid_output_req* output) {
+    size_t skip = wire_offset(device, output->data, output->size, 0);
+    print_data(device, "out", output->data + skip, output->size - skip);
+    answer_command(device, output->data + skip, output->size - skip);
+    if (device->relay_kind != NOT_RELAYS) relay_command(device, output->data + skip, output->size - skip);
 }
 
-/* A feature board's state report: its id, two zeros, the relays; 00 first
- * for report 0 of a device without numbered reports. */
-static size_t relay_state_report(const struct device* device, uint8_t rnum, uint8_t* out) {
-    size_t used = 0;
-    if (!device->numbered && rnum == 0) out[used++] = 0x00;
-    memcpy(out + used, device->board_id, 5);
-    used += 5;
-    out[used++] = 0x00;
-    out[used++] = 0x00;
-    out[used++] = device->relays;
-    return used;
-}
-
-/* Requests for reports are answered, or the kernel waits seconds for each. */
+/* Requests for reports are answered, or the kernel waits seconds for each.
+ * A device that plays plain uhid refuses get-report. */
 static void answer_report_request(struct device* device, const struct uhid_event* request) {
     static struct uhid_event reply;
     memset(&reply, 0, sizeof reply);
     if (request->type == UHID_GET_REPORT) {
-        const struct uhid_get_report_req* get = &request->u.get_report;
         reply.type = UHID_GET_REPORT_REPLY;
-        reply.u.get_report_reply.id = get->id;
-        if (device->relay_kind == FEATURE_RELAYS && get->rtype == UHID_FEATURE_REPORT)
-            reply.u.get_report_reply.size =
-                (uint16_t)relay_state_report(device, get->rnum, reply.u.get_report_reply.data);
-        else
-            reply.u.get_report_reply.err = EIO;
+        reply.u.get_report_reply.id = request->u.get_report.id;
+        struct uhid_get_report_reply_req* answer = &reply.u.get_report_reply;
+        if (!device->usb) {
+            answer->err = EIO;
+        } else {
+            size_t lead = !device->numbered && request->u.get_report.rnum == 0 ? 1 : 0; /* the 00 of real USB */
+            memcpy(answer->data + lead, device->feature, device->feature_size);
+            answer->size = (uint16_t)(lead + device->feature_size);
+        }
     } else {
         const struct uhid_set_report_req* set = &request->u.set_report;
-        size_t size = set->size;
-        const uint8_t* data = wire_data(device, set->data, &size);
-        char head[64];
-        snprintf(head, sizeof head, "set %.31s %d", device->name, set->rtype);
-        say_bytes(head, data, size);
-        if (device->relay_kind != NOT_RELAYS) relay_command(device, data, size);
         reply.type = UHID_SET_REPORT_REPLY;
         reply.u.set_report_reply.id = set->id;
+        if (device->usb) {
+            size_t skip = wire_offset(device, set->data, set->size, set->rnum);
+            print_data(device, "set", set->data + skip, set->size - skip);
+            answer_command(device, set->data + skip, set->size - skip);
+            if (device->relay_kind != NOT_RELAYS) relay_command(device, set->data + skip, set->size - skip);
+        }
     }
     send_event(device, &reply);
 }
 
+/* reply NAME COMMAND ANSWERS */
+static void reply_command(struct device* device, char** field) {
+    struct reply parsed;
+    memset(&parsed, 0, sizeof parsed);
+    long size = parse_hex(field[1], parsed.command, sizeof parsed.command);
+    int bad = size <= 0;
+    parsed.command_size = (size_t)(size > 0 ? size : 0);
+    if (!bad && strcmp(field[2], "-") != 0)
+        for (char *answer = field[2], *next; answer && !bad; answer = next) {
+            next = strchr(answer, ',');
+            if (next) *next++ = '\0';
+            long n = parsed.answers < MAX_ANSWERS ? parse_hex(answer, parsed.answer[parsed.answers], MAX_ANSWER) : -1;
+            bad = n <= 0;
+            if (!bad) parsed.answer_size[parsed.answers++] = (size_t)n;
+        }
+    if (bad) {
+        say("error bad reply for %s", device->name);
+        return;
+    }
+    for (int r = 0; r < device->reply_count; ++r)
+        if (device->replies[r].command_size == parsed.command_size &&
+            memcmp(device->replies[r].command, parsed.command, parsed.command_size) == 0) {
+            device->replies[r] = parsed;
+            return;
+        }
+    if (device->reply_count == MAX_REPLIES) {
+        say("error too many replies for %s", device->name);
+        return;
+    }
+    device->replies[device->reply_count++] = parsed;
+}
+
+static void feature_command(struct device* device, const char* hex) {
+    long size = parse_hex(hex, device->feature, sizeof device->feature);
+    device->feature_size = (size_t)(size > 0 ? size : 0);
+    if (size < 0) say("error bad feature for %s", device->name);
+}
+
+/* relays NAME KIND ID */
 static void relays_command(struct device* device, char** field) {
     uint8_t id[5];
-    if (parse_hex(field[1], id, sizeof id) != 5 ||
-        (strcmp(field[0], "feature") != 0 && strcmp(field[0], "byte") != 0)) {
+    int feature = strcmp(field[0], "feature") == 0;
+    if (parse_hex(field[1], id, sizeof id) != 5 || (!feature && strcmp(field[0], "byte") != 0)) {
         say("error bad relays line for %s", device->name);
         return;
     }
-    device->relay_kind = strcmp(field[0], "feature") == 0 ? FEATURE_RELAYS : BYTE_RELAYS;
-    memcpy(device->board_id, id, sizeof id);
+    device->usb = 1;
+    device->relay_kind = feature ? FEATURE_RELAYS : BYTE_RELAYS;
+    device->relays = 0;
+    memset(device->feature, 0, 8);
+    memcpy(device->feature, id, sizeof id);
+    device->feature_size = feature ? 8 : 0;
 }
 
 static void read_kernel_events(struct device* device) {
@@ -384,7 +451,7 @@ static void read_kernel_events(struct device* device) {
             case UHID_STOP: say("stop %s", device->name); break;
             case UHID_OPEN: say("open %s", device->name); break;
             case UHID_CLOSE: say("close %s", device->name); break;
-            case UHID_OUTPUT: output_event(device, &event.u.output); break;
+            case UHID_OUTPUT: take_output(device, &event.u.output); break;
             case UHID_GET_REPORT:
             case UHID_SET_REPORT: answer_report_request(device, &event); break;
             default: break;
@@ -420,12 +487,24 @@ static void run_command(char* line) {
         flood_command(device, field + 1);
         return;
     }
+    if (strcmp(field[0], "destroy") == 0 && count == 2) {
+        destroy_device(device);
+        return;
+    }
+    if (strcmp(field[0], "usb") == 0 && count == 2) {
+        device->usb = 1;
+        return;
+    }
+    if (strcmp(field[0], "reply") == 0 && count == 4) {
+        reply_command(device, field + 1);
+        return;
+    }
     if (strcmp(field[0], "relays") == 0 && count == 4) {
         relays_command(device, field + 2);
         return;
     }
-    if (strcmp(field[0], "destroy") == 0 && count == 2) {
-        destroy_device(device);
+    if (strcmp(field[0], "feature") == 0 && count == 3) {
+        feature_command(device, field[2]);
         return;
     }
     say("error unknown command %s", field[0]);

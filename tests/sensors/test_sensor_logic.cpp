@@ -112,7 +112,8 @@ TEST(SensorChoice, ShowsTheBestSensorThatAnswers) {
         {"1-wire before hwmon", "", {hwmon, w1a}, w1a.name},
         {"TEMPer before 1-wire", "", {w1a, hwmon, temper}, temper.name},
         {"the first found of a kind", "", {w1a, w1b, w1b}, w1a.name},
-        {"the next when the shown goes", "", {w1a, hwmon, lost(w1a)}, hwmon.name},
+        {"the next when the shown goes", "", {w1a, w1b, lost(w1a)}, w1b.name},
+        {"hwmon only when named: the computer's own chips", "", {hwmon}, std::nullopt},
         {"its place again when it comes back", "", {w1a, w1b, lost(w1a), w1a}, w1a.name},
         {"none when every one went", "", {w1a, lost(w1a)}, std::nullopt},
         {"humidity alone is no reading", "", {humidity}, std::nullopt},
@@ -137,17 +138,17 @@ TEST(SensorChoice, ShowsTheBestSensorThatAnswers) {
 
 TEST(SensorChoice, TellsWhenTheShownReadingChanges) {
     SensorChoice choice;
-    EXPECT_TRUE(choice.sample({"hwmon-a-temp1", 4500, std::nullopt}));
-    EXPECT_FALSE(choice.sample({"hwmon-a-temp1", 4500, std::nullopt}));  // the same value
-    EXPECT_TRUE(choice.sample({"hwmon-a-temp1", 4600, std::nullopt}));
-    EXPECT_TRUE(choice.sample({"w1-28-000000000001", -250, std::nullopt}));  // a better sensor
-    EXPECT_FALSE(choice.sample({"hwmon-a-temp1", 4700, std::nullopt}));      // not the shown one
-    EXPECT_EQ(choice.shown(), (SensorChoice::Shown{"w1-28-000000000001", -250}));
-    EXPECT_FALSE(choice.lost("hwmon-a-temp1"));
+    EXPECT_TRUE(choice.sample({"w1-28-00000000000b", 4500, std::nullopt}));
+    EXPECT_FALSE(choice.sample({"w1-28-00000000000b", 4500, std::nullopt}));  // the same value
+    EXPECT_TRUE(choice.sample({"w1-28-00000000000b", 4600, std::nullopt}));
+    EXPECT_TRUE(choice.sample({"temper-1-1.2-internal", -250, std::nullopt}));  // a better sensor
+    EXPECT_FALSE(choice.sample({"w1-28-00000000000b", 4700, std::nullopt}));    // not the shown one
+    EXPECT_EQ(choice.shown(), (SensorChoice::Shown{"temper-1-1.2-internal", -250}));
+    EXPECT_FALSE(choice.lost("w1-28-00000000000b"));
     EXPECT_FALSE(choice.lost("never-seen"));
-    EXPECT_TRUE(choice.lost("w1-28-000000000001"));
-    EXPECT_FALSE(choice.lost("w1-28-000000000001"));
-    EXPECT_EQ(choice.shown(), std::nullopt);  // the hwmon sensor was lost too
+    EXPECT_TRUE(choice.lost("temper-1-1.2-internal"));
+    EXPECT_FALSE(choice.lost("temper-1-1.2-internal"));
+    EXPECT_EQ(choice.shown(), std::nullopt);  // the 1-wire probe was lost too
 }
 
 }  // namespace

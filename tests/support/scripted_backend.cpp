@@ -19,6 +19,7 @@ struct ScriptedHidBus::Node {
     std::deque<std::vector<std::uint8_t>> reports;
     ScriptedHidBus::FeatureAnswer featureAnswer;
     bool attached = true;
+    Responder responder;  // guarded by mutex
 };
 
 namespace {
@@ -66,7 +67,23 @@ private:
             if (!node_->attached) return false;
         }
         record_(node_->name, data, size, feature);
+        if (!feature) answer(std::vector<std::uint8_t>(data, data + size));
         return true;
+    }
+
+    void answer(const std::vector<std::uint8_t>& written) {
+        ScriptedHidBus::Responder responder;
+        {
+            std::lock_guard guard(node_->mutex);
+            responder = node_->responder;
+        }
+        if (!responder) return;
+        auto reports = responder(written);  // outside the lock: it may take its time
+        {
+            std::lock_guard guard(node_->mutex);
+            for (auto& report : reports) node_->reports.push_back(std::move(report));
+        }
+        node_->wake.notify_all();
     }
 
     std::shared_ptr<ScriptedHidBus::Node> node_;
@@ -136,21 +153,39 @@ std::unique_ptr<HidBackend> ScriptedHidBus::backend() { return std::make_unique<
 
 bool ScriptedHidBus::plug(const std::string& name, std::uint16_t vendorId, std::uint16_t productId,
                           std::u16string product, std::u16string serial, bool openable) {
+    return plug(name, vendorId, productId, PlugOptions{0, {}, std::move(product), std::move(serial), openable});
+}
+
+bool ScriptedHidBus::plug(const std::string& name, std::uint16_t vendorId, std::uint16_t productId,
+                          const PlugOptions& options) {
     if (findByName(name)) return false;
     {
         std::lock_guard guard(mutex_);
         auto node = std::make_shared<Node>();
         node->name = name;
         // A fresh path on every plug, as a new device node would get.
-        node->info = {"scripted:" + name + ":" + std::to_string(++plugCount_), vendorId, productId, {}};
-        node->product = std::move(product);
-        node->serial = std::move(serial);
-        node->openable = openable;
+        node->info = {"scripted:" + name + ":" + std::to_string(++plugCount_),
+                      vendorId,
+                      productId,
+                      {},
+                      options.usagePage,
+                      options.portPath};
+        node->product = options.product;
+        node->serial = options.serial;
+        node->openable = options.openable;
         if (const auto answer = featureAnswers_.find(name); answer != featureAnswers_.end())
             node->featureAnswer = answer->second;
         nodes_.push_back(std::move(node));
     }
     notify();
+    return true;
+}
+
+bool ScriptedHidBus::setResponder(const std::string& name, Responder answer) {
+    const auto node = findByName(name);
+    if (!node) return false;
+    std::lock_guard guard(node->mutex);
+    node->responder = std::move(answer);
     return true;
 }
 

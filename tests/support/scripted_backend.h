@@ -42,6 +42,22 @@ public:
     // openable is listed but cannot be opened. Returns false for a name in use.
     bool plug(const std::string& name, std::uint16_t vendorId, std::uint16_t productId, std::u16string product = {},
               std::u16string serial = {}, bool openable = true);
+    // What else a device can be plugged in with.
+    struct PlugOptions {
+        std::uint16_t usagePage = 0;
+        std::string portPath;
+        std::u16string product, serial;
+        bool openable = true;
+    };
+    bool plug(const std::string& name, std::uint16_t vendorId, std::uint16_t productId, const PlugOptions& options);
+
+    // Makes the device answer: every output report written to it is recorded
+    // as usual and then handed to `answer` (on the writing thread), whose
+    // input reports (report ID first) are queued for its reader. False when
+    // no device of that name is plugged in.
+    using Responder = std::function<std::vector<std::vector<std::uint8_t>>(const std::vector<std::uint8_t>& written)>;
+    bool setResponder(const std::string& name, Responder answer);
+
     // False when no device of that name is plugged in.
     bool unplug(const std::string& name);
     // Queues one input report (report ID first) for the device's reader.
