@@ -3,3 +3,5 @@
 # cost of idle readers (10 s each for 8 readers).
 set -eu
 "${1:-build}/bench_hid" 10000 10 8
+# A TEMPer stick polled every 2 s against the same station without it (60 s).
+/usr/bin/python3 "$(dirname "$0")/temper_idle.py" "${1:-build}" 60
