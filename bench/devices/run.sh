@@ -6,3 +6,5 @@ set -eu
 # A camera-page command to the relay board's write, 2,000 commands a board
 # and folder.
 /usr/bin/python3 "$(dirname "$0")/relay_latency.py" "${1:-build}" 2000
+# A TEMPer stick polled every 2 s against the same station without it (60 s).
+/usr/bin/python3 "$(dirname "$0")/temper_idle.py" "${1:-build}" 60

@@ -10,6 +10,7 @@
 #include "core/station_state.h"
 #include "devices/device_handlers.h"
 #include "devices/hid_controller.h"
+#include "devices/thermometers/temper/temper_sensors.h"
 #include "sensors/sysfs_poller.h"
 #include "sensors/sysfs_tree.h"
 #include "shell/desktop_shell.h"
@@ -42,6 +43,12 @@ HIDC::HIDC(HidcParts parts)
     // known before any sensor's sample.
     sysfsPoller_ = std::make_unique<SysfsPoller>(sysfsRoot(), *sensorRouter_);
     sysfsPoller_->start();
+    // TEMPer sticks, through a backend of their own on their poller's thread.
+    if (parts.hidBackend) temperBackend_ = parts.hidBackend();
+    if (temperBackend_) {
+        tempers_ = std::make_unique<TemperSensors>(*temperBackend_, *sensorRouter_);
+        tempers_->start();
+    }
 
     thermo_ = std::make_unique<ThermoResponder>(state_);
     camera_ = std::make_unique<CameraResponder>(state_, channels_);
@@ -58,6 +65,8 @@ HIDC::HIDC(HidcParts parts)
 
 HIDC::~HIDC() {
     // No sample arrives any more; those on their way die with the router.
+    tempers_.reset();
+    temperBackend_.reset();
     sysfsPoller_.reset();
     // Every port closes, with every connection still open.
     pages_.reset();

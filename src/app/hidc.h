@@ -28,6 +28,7 @@ class CameraResponder;
 class StationSite;
 class SensorRouter;
 class SysfsPoller;
+class TemperSensors;
 class SensorSink;
 
 struct HidcParts {
@@ -81,6 +82,8 @@ private:
     std::unique_ptr<CameraResponder> camera_;
     std::unique_ptr<PageHost> pages_;           // every port: the two pages and the history port
     std::unique_ptr<SysfsPoller> sysfsPoller_;  // 1-wire probes and hwmon sensors
+    std::unique_ptr<HidBackend> temperBackend_;
+    std::unique_ptr<TemperSensors> tempers_;
     BalloonRecord notifyRecord_;
 };
 

@@ -25,6 +25,10 @@
 //                        16c0:05df does: ID (five characters), two zeros, and
 //                        the relays that the FF n / FD n reports sent to it
 //                        (feature or output) switched on
+//   temper NAME CENTI    a TEMPer stick (1a86:e025, firmware TEMPerGold_V3.5,
+//                        on its vendor interface, at USB port "1-NAME") whose
+//                        internal sensor reads CENTI hundredths of °C and
+//                        which has no probe; plugged in by its first command
 //   status               asks for the two status texts
 //
 // Lines on standard output, each flushed as soon as written:
@@ -40,8 +44,10 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QString>
+#include <atomic>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -199,6 +205,8 @@ private:
                 answer.insert(answer.end(), {0x00, 0x00, boards_.relays(name)});
                 return answer;
             });
+        } else if (verb == "temper" && f.size() == 3) {
+            temper(f[1], std::stoi(f[2]));
         } else if (verb == "status" && f.size() == 1 && station_) {
             const StationState& state = station_->state();
             out_.line("status " + cp1251ToUtf8(state.sensorStatus) + "\t" + cp1251ToUtf8(state.moduleStatus));
@@ -207,10 +215,39 @@ private:
         }
     }
 
+    // The stick answers its firmware query and the read command as a V3
+    // stick does: 8-byte reports, no report ID of its own.
+    void temper(const std::string& name, int centiCelsius) {
+        auto [it, added] = tempers_.try_emplace(name, std::make_shared<std::atomic<int>>(centiCelsius));
+        it->second->store(centiCelsius);
+        if (!added) return;
+        ScriptedHidBus::PlugOptions options;
+        options.usagePage = 0xFF00;
+        options.portPath = "1-" + name;
+        if (!bus_.plug(name, 0x1A86, 0xE025, options)) throw std::invalid_argument("name in use");
+        bus_.setResponder(name, [reading = it->second](const std::vector<std::uint8_t>& written) {
+            using Report = std::vector<std::uint8_t>;
+            if (written.size() < 3 || written[1] != 0x01) return std::vector<Report>{};
+            if (written[2] == 0x86) {
+                const std::string firmware = "TEMPerGold_V3.5";
+                Report first{0x00}, second{0x00};
+                for (std::size_t i = 0; i < 16; ++i)
+                    (i < 8 ? first : second).push_back(i < firmware.size() ? std::uint8_t(firmware[i]) : 0);
+                return std::vector<Report>{first, second};
+            }
+            if (written[2] != 0x80) return std::vector<Report>{};
+            const auto value = std::uint16_t(std::int16_t(reading->load()));
+            return std::vector<Report>{
+                {0x00, 0x80, 0x80, std::uint8_t(value >> 8), std::uint8_t(value), 0x4E, 0x20, 0, 0},
+                {0x00, 0x80, 0x01, 0x4E, 0x20, 0x4E, 0x20, 0, 0}};
+        });
+    }
+
     ScriptedHidBus& bus_;
     Output& out_;
     RelayBoards& boards_;
     Station* station_ = nullptr;
+    std::map<std::string, std::shared_ptr<std::atomic<int>>> tempers_;
 };
 
 // Reads standard input on the main thread's event loop, line by line.

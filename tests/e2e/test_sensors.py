@@ -1,6 +1,6 @@
-"""A 1-wire probe in a fake sysfs tree gives the headless station, without
-its own thermometer, its reading: in whole degrees on the thermometer page
-and in /metrics, until the probe's folder goes."""
+"""A 1-wire probe in a fake sysfs tree, or a TEMPer stick on the scripted HID
+bus, gives the headless station, without its own thermometer, its reading:
+in whole degrees on the thermometer page and in /metrics, until it goes."""
 
 import os
 import re
@@ -10,7 +10,7 @@ import unittest
 
 from prometheus_client.parser import text_string_to_metric_families
 
-from station import Station, default_entries, fetch, free_port, wait_for
+from station import ScriptedStation, Station, default_entries, fetch, free_port, wait_for
 
 PROBE = "28-0316a279d6ff"
 # 21.500 °C: the page shows 22, halves away from zero.
@@ -58,6 +58,27 @@ class OneWireProbe(unittest.TestCase):
         errors = station.stderr.decode()
         self.assertIn(f"nembra: found sensor w1-{PROBE} (1-wire)\n", errors)
         self.assertIn(f"nembra: lost sensor w1-{PROBE} (1-wire): no longer listed\n", errors)
+
+
+
+class TemperStick(unittest.TestCase):
+    def test_the_stick_is_the_stations_reading_until_it_is_unplugged(self):
+        thermo, camera, history = free_port(), free_port(), free_port()
+        entries = default_entries(thermo, camera, history, History="0")
+        with ScriptedStation(entries, devices=[]) as station:
+            station.start().wait_ready()
+            station.send("temper t1 -1250")  # -12.50 °C: the page shows -13, halves away from zero
+            self.assertEqual(wait_for(lambda: page_temperature(thermo) == -13, 10), True)
+            self.assertEqual(metrics(history)["nembra_temperature_celsius"], -13)
+            station.send("temper t1 2349")
+            self.assertEqual(wait_for(lambda: page_temperature(thermo) == 23, 10), True)
+
+            station.unplug("t1")
+            self.assertTrue(wait_for(lambda: metrics(history)["nembra_sensor_present"] == 0, 10))
+            self.assertNotIn("nembra_temperature_celsius", metrics(history))
+            self.assertEqual(station.stop(), 0)
+        self.assertIn("nembra: found a TEMPer (1a86:e025, firmware TEMPerGold_V3.5) at scripted:t1:1, named temper-1-t1",
+                      station.stderr.decode())
 
 
 if __name__ == "__main__":
