@@ -132,7 +132,8 @@ void DeviceHandlers::chooseRelayOutputs() {
     HidDevice& board = *relayBoards_[*chosen];
     if (!relayOutputs_ || &relayOutputs_->device() != &board)
         relayOutputs_ = std::make_unique<RelayOutputs>(board, state_.clock, warn_);
-    state_.moduleStatus = board.kind()->activeText;
+    // The status texts are the output module's: a board leaves them as the
+    // arrivals and removals of HID devices set them.
     channels_.setModule(relayOutputs_.get());
 }
 

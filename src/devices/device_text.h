@@ -13,7 +13,6 @@ namespace nembra {
 
 inline constexpr std::string_view kSensorActive = "датчик активен"_cp;
 inline constexpr std::string_view kModuleActive = "Varkel активен"_cp;
-inline constexpr std::string_view kRelaysActive = "реле активно"_cp;  // a relay board drives the outputs
 inline constexpr std::string_view kArrivalPrefix = "включен HID: "_cp;
 inline constexpr std::string_view kRemovalPrefix = "удален HID: "_cp;
 inline constexpr std::string_view kBalloonPrefix = "Удалено HID: "_cp;

@@ -25,9 +25,9 @@ constexpr RelayProtocol kChecksumRelays{ReportType::output, checksumRelayCount, 
 constexpr DeviceKind kKinds[] = {
     {{0x0000, 0x0003}, thermometer, "thermometer", kSensorActive, decodeKelvinReport, nullptr, nullptr},
     {{0x0207, 0x2010}, outputModule, "channel module", kModuleActive, decodeKelvinReport, encodeVarkelOutputs, nullptr},
-    {{0x16C0, 0x05DF}, relayBoard, "relay board", kRelaysActive, nullptr, nullptr, &kFeatureRelays},
-    {{0x0519, 0x2018}, relayBoard, "relay board", kRelaysActive, nullptr, nullptr, &kByteRelays},
-    {{0x5131, 0x2007}, relayBoard, "relay board", kRelaysActive, nullptr, nullptr, &kChecksumRelays},
+    {{0x16C0, 0x05DF}, relayBoard, "relay board", "", nullptr, nullptr, &kFeatureRelays},
+    {{0x0519, 0x2018}, relayBoard, "relay board", "", nullptr, nullptr, &kByteRelays},
+    {{0x5131, 0x2007}, relayBoard, "relay board", "", nullptr, nullptr, &kChecksumRelays},
 };
 
 }  // namespace

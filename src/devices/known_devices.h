@@ -39,7 +39,7 @@ struct DeviceKind {
     DeviceMatch match;
     DeviceRole role;
     const char* name;             // in standard-error lines: "found the <name> (vvvv:pppp) at <node>"
-    std::string_view activeText;  // the role's status text once found, Windows-1251
+    std::string_view activeText;  // the role's status text once found, Windows-1251; none for a relay board
     ReportDecoder decodeReport;   // nullptr: its input reports are ignored
     OutputEncoder encodeOutputs;  // nullptr: no report of all eight outputs (relay boards switch relay by relay)
     const RelayProtocol* relays;  // relay boards: how each relay is switched; nullptr for the others

@@ -159,9 +159,9 @@ TEST(KnownDevices, EachKindIsFoundByItsIdsAlone) {
     const Case cases[] = {
         {0x0000, 0x0003, DeviceRole::thermometer, "thermometer", kSensorActive},
         {0x0207, 0x2010, DeviceRole::outputModule, "channel module", kModuleActive},
-        {0x16C0, 0x05DF, DeviceRole::relayBoard, "relay board", kRelaysActive},
-        {0x0519, 0x2018, DeviceRole::relayBoard, "relay board", kRelaysActive},
-        {0x5131, 0x2007, DeviceRole::relayBoard, "relay board", kRelaysActive},
+        {0x16C0, 0x05DF, DeviceRole::relayBoard, "relay board", ""},
+        {0x0519, 0x2018, DeviceRole::relayBoard, "relay board", ""},
+        {0x5131, 0x2007, DeviceRole::relayBoard, "relay board", ""},
     };
     for (const auto& c : cases) {
         const DeviceKind* kind = findKind({"/dev/hidraw0", c.vendorId, c.productId, "any", 0, {}});
@@ -181,7 +181,8 @@ TEST(KnownDevices, EachKindIsFoundByItsIdsAlone) {
 TEST(KnownDevices, EveryRowCanDoWhatItsRoleNeeds) {
     for (const DeviceKind& kind : knownDevices()) {
         EXPECT_NE(kind.name, nullptr);
-        EXPECT_FALSE(kind.activeText.empty()) << kind.name;
+        // A relay board has no status text of its own: the pages stay the module's.
+        EXPECT_EQ(kind.activeText.empty(), kind.role == DeviceRole::relayBoard) << kind.name;
         switch (kind.role) {
             case DeviceRole::thermometer: EXPECT_NE(kind.decodeReport, nullptr) << kind.name; break;
             case DeviceRole::outputModule: EXPECT_NE(kind.encodeOutputs, nullptr) << kind.name; break;

@@ -308,7 +308,9 @@ TEST_F(DevicesTest, EveryKnownKindIsFoundAndWorksInItsRole) {
         FeatureRelayDouble board(bus, name, "KIND1");
         bus.plug(name, kind.match.vendorId, kind.match.productId, u"P", u"");
         const std::string& status = kind.role == DeviceRole::thermometer ? state->sensorStatus : state->moduleStatus;
-        EXPECT_EQ(status, kind.activeText);
+        // A relay board has no status text: the arrival's stays.
+        EXPECT_EQ(utf8(status),
+                  kind.role == DeviceRole::relayBoard ? "включен HID: P" : utf8(std::string(kind.activeText)));
         ASSERT_EQ(warnings.size(), 1u);
         EXPECT_EQ(warnings[0].rfind("found the " + std::string(kind.name) + " (", 0), 0u) << warnings[0];
         if (kind.decodeReport) {
@@ -340,7 +342,7 @@ TEST_F(DevicesTest, ARelayBoardDrivesTheOutputsOnlyWithoutTheModule) {
     FeatureRelayDouble board(bus, "relay", "AAAAA");
     bus.plug("relay", 0x16C0, 0x05DF, u"USBRelay2", u"");
     start("11000000", "10000000");
-    EXPECT_EQ(module(), "реле активно");
+    EXPECT_EQ(module(), "Varkel отсутствует");  // the texts stay the module's
     EXPECT_EQ(
         warnings,
         (std::vector<std::string>{"found the relay board (16C0:05DF) at scripted:relay:1, board id AAAAA, 2 relays"}));
@@ -363,7 +365,7 @@ TEST_F(DevicesTest, ARelayBoardDrivesTheOutputsOnlyWithoutTheModule) {
     // The module gone, the board drives again and learns its relays anew.
     const std::size_t before = bus.writes().size();
     bus.unplug("module");
-    EXPECT_EQ(module(), "реле активно");
+    EXPECT_EQ(module(), "удален HID: Varkel 8");
     EXPECT_EQ(writesSince(before),
               (std::vector<ScriptedHidBus::Write>{featureSwitch(1, true), featureSwitch(2, false)}));
 
@@ -396,7 +398,7 @@ TEST_F(DevicesTest, OutputsNamesTheBoardThatDrivesThem) {
     EXPECT_EQ(module(), "удален HID: USB Optical Mouse");
     bus.plug("c", 0x16C0, 0x05DF, u"USBRelay1", u"");
     EXPECT_EQ(c.relays(), 0x01);
-    EXPECT_EQ(module(), "реле активно");
+    EXPECT_EQ(module(), "включен HID: USBRelay1");
     EXPECT_EQ(a.relays(), 0x00);
 }
 

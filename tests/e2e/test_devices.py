@@ -102,7 +102,7 @@ class ScriptedDevicesTest(unittest.TestCase):
             station.start()
             station.wait_ready()
             station.wait_port(camera)
-            self.assertEqual(station.status(), ("датчик отсутствует", "реле активно"))
+            self.assertEqual(station.status(), ("датчик отсутствует", "Varkel отсутствует"))  # the module's texts
             start = station.mark()
             page(camera)  # nothing switched: nothing written
             with socket.create_connection(("127.0.0.1", camera), timeout=10) as s:

@@ -174,7 +174,8 @@ class LockedNodeTest(GuestGroup):
 
 class RelayBoardTest(GuestGroup):
     GROUP = "relays"
-    RELAYS_ACTIVE = "реле активно"
+    # A board present at the start leaves the module's status text as it is.
+    MODULE_ABSENT = "Varkel отсутствует"
 
     def test_a_feature_board_is_switched_read_back_and_named(self):
         facts = self.case("feature")
@@ -183,7 +184,7 @@ class RelayBoardTest(GuestGroup):
         self.assertEqual(facts["start_relays"], [0x01, 0x05, 0x85, 0x81, 0x01])
         self.assertEqual(facts["form_relays"], [0x03, 0x0B, 0x09])
         self.assertLess(facts["form_release_s"], 1.0)
-        self.assertEqual(facts["status"], self.RELAYS_ACTIVE)
+        self.assertEqual(facts["status"], self.MODULE_ABSENT)
         # Feature reports, each as the board gets it over USB: no 00 before it.
         self.assertEqual(facts["feature_sets"][0], "ff01000000000000")
         self.assertEqual(facts["outputs"], [])
@@ -198,7 +199,7 @@ class RelayBoardTest(GuestGroup):
         self.assertEqual(facts["form_relays"], [0x03, 0x0B, 0x09])
         self.assertEqual(facts["outputs"][:8], ["f1", "02", "f3", "04", "05", "06", "07", "f8"])
         self.assertEqual(facts["feature_sets"], [])
-        self.assertEqual(facts["status"], self.RELAYS_ACTIVE)
+        self.assertEqual(facts["status"], self.MODULE_ABSENT)
         self.assertEqual(facts["exit_code"], 0)
 
 
