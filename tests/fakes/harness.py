@@ -5,8 +5,11 @@ condition, and one whole answer from a page server.
 The e2e tests find this module on PYTHONPATH (tests/CMakeLists.txt); a bench
 script puts <repo>/tests/fakes on sys.path itself."""
 
+import fcntl
 import os
+import random
 import socket
+import tempfile
 import time
 
 BUILD = os.path.abspath(os.environ.get("NEMBRA_BUILD",
@@ -21,11 +24,41 @@ class ProcessEnded(AssertionError):
         self.proc = proc
 
 
+# The ports free_port() gave this process, each claimed by a lock on a file
+# of its own until the process ends: test processes running side by side
+# (ctest -j) never get the same one.
+_CLAIMS = []
+_CLAIM_FOLDER = os.path.join(tempfile.gettempdir(), "nembra-test-ports")
+
+
+def _ephemeral_start():
+    try:
+        with open("/proc/sys/net/ipv4/ip_local_port_range") as f:
+            return int(f.read().split()[0])
+    except (OSError, ValueError, IndexError):
+        return 32768
+
+
 def free_port():
-    """A port on loopback that nothing listens on right now."""
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+    """A port that nothing listens on now and that no other test process is
+    given: below the kernel's ephemeral range, where every outgoing
+    connection, every fake server bound to port 0 and every passive FTP data
+    connection takes its port, so none of them can take it meanwhile."""
+    os.makedirs(_CLAIM_FOLDER, exist_ok=True)
+    high = min(_ephemeral_start(), 32768)
+    for _ in range(1000):
+        port = random.randrange(10000, high)
+        fd = os.open(os.path.join(_CLAIM_FOLDER, str(port)), os.O_CREAT | os.O_RDWR, 0o666)
+        try:
+            fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            with socket.socket() as s:
+                s.bind(("", port))  # every address, as the station listens
+        except OSError:
+            os.close(fd)
+            continue
+        _CLAIMS.append(fd)
+        return port
+    raise AssertionError("no free port below the ephemeral range")
 
 
 def wait_port(port, timeout=10.0, proc=None):
