@@ -46,4 +46,8 @@ std::optional<std::string> LineOnChange::pass(const std::string& line) {
     return line;
 }
 
+std::string andMoreSinceLastLine(std::size_t heldBack) {
+    return " (and " + std::to_string(heldBack) + " more since the last such line)";
+}
+
 }  // namespace nembra

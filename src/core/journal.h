@@ -23,6 +23,9 @@ void journalLine(const std::string& text);
 // since the last such line)". Called with a count above zero.
 using HeldBackNote = std::string (*)(std::size_t heldBack);
 
+// The usual such words: " (and 3 more since the last such line)".
+std::string andMoreSinceLastLine(std::size_t heldBack);
+
 // A flood of one kind of complaint (bad command payloads, failed saves)
 // gives the first line at once, then at most one line a minute, which names
 // how many were held back meanwhile. Time comes from `clock`: a clock set

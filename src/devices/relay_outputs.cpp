@@ -4,20 +4,12 @@
 
 namespace nembra {
 
-namespace {
-
-std::string andMoreSince(std::size_t heldBack) {
-    return " (and " + std::to_string(heldBack) + " more since the last such line)";
-}
-
-}  // namespace
-
 RelayOutputs::RelayOutputs(HidDevice& device, const Clock& clock, Warning warn)
     : device_(device),
       protocol_(*device.kind()->relays),
       relayCount_(protocol_.relayCount(device.productString())),
       warn_(std::move(warn)),
-      readBackLines_(clock, andMoreSince) {}
+      readBackLines_(clock, andMoreSinceLastLine) {}
 
 bool RelayOutputs::send(int relay, bool on) {
     const std::vector<std::uint8_t> report = protocol_.encodeSwitch(relay, on);

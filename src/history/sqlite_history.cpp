@@ -12,17 +12,13 @@ namespace {
 
 void sayOnStandardError(const std::string& line) { journalLine("history: " + line); }
 
-std::string heldBackReadings(std::size_t heldBack) {
-    return " (and " + std::to_string(heldBack) + " more since the last such line)";
-}
-
 }  // namespace
 
 SqliteHistory::SqliteHistory(const StationState& state)
     : state_(state),
       writer_(std::make_unique<HistoryWriter>(state.paths.folder / kHistoryFile, sayOnStandardError)),
       reader_(state.paths.folder / kHistoryFile),
-      unrecorded_(state.clock, heldBackReadings),
+      unrecorded_(state.clock, andMoreSinceLastLine),
       recorder_(std::make_unique<Recorder>(
           state.clock, historyConfig(state.settings()).days, [this](const WriteBatch& batch) { writer_->write(batch); },
           sayOnStandardError, [this] { writer_->checkFile(); })) {}

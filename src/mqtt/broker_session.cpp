@@ -46,10 +46,6 @@ void writeLine(const std::optional<std::string>& line) {
     if (line) journalLine("MQTT: " + *line);
 }
 
-std::string andMoreSince(std::size_t heldBack) {
-    return " (and " + std::to_string(heldBack) + " more since the last such line)";
-}
-
 }  // namespace
 
 BrokerSession::BrokerSession(const SessionSetup& setup, BridgeShared& shared)
@@ -62,8 +58,8 @@ BrokerSession::BrokerSession(const SessionSetup& setup, BridgeShared& shared)
       device_(setup.device),
       configs_(prefix_.empty() ? std::vector<MqttMessage>() : discoveryConfigs(topics_, prefix_, device_)),
       client_({setup.device.id, setup.settings, {topics_.availability(), "offline"}, kKeepAliveSeconds}, *this),
-      badCommands_(setup.clock, andMoreSince),
-      saveFailures_(setup.clock, andMoreSince) {}
+      badCommands_(setup.clock, andMoreSinceLastLine),
+      saveFailures_(setup.clock, andMoreSinceLastLine) {}
 
 void BrokerSession::run() {
     while (!shared_.stopping()) {
