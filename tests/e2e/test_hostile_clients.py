@@ -23,7 +23,7 @@ import threading
 import time
 import unittest
 
-from harness import cpu_seconds, fd_count, rss_mb
+from harness import cpu_seconds, fd_count, peak_mb, rss_mb
 from station import BUILD, ScriptedStation, Station, default_entries, fetch, free_port, wait_for
 
 SCRIPTED = os.path.join(BUILD, "nembra-scripted")
@@ -296,15 +296,6 @@ class DescriptorLimitTest(unittest.TestCase):
             self.assertTrue(wait_for(answers, 20, interval=0.2))
             self.assertLess(fd_count(pid), DESCRIPTOR_LIMIT)
             self.assertEqual(station.stop(signal.SIGTERM), 0)
-
-
-def peak_mb(pid):
-    """The process's largest resident memory so far (VmHWM), in MB."""
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            if line.startswith("VmHWM:"):
-                return int(line.split()[1]) / 1024
-    raise AssertionError("no VmHWM")
 
 
 def queued_mb(port):

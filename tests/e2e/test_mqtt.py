@@ -29,6 +29,7 @@ import unittest
 
 from broker import AcknowledgementHolder, Broker, OlderBroker, SilentListener, Watcher
 from fake_certs import temporary_certs
+from harness import peak_mb
 from station import ScriptedStation, default_entries, fetch, free_port, wait_for
 import test_fault  # its StalledNetwork only as a base: imported by name it would run here too
 from test_fault import PULSE_BOUND, TimedStation
@@ -500,13 +501,6 @@ class BrokerFaults(unittest.TestCase):
             watcher.wait(f"{BASE}/availability", "offline", start=online + 1, timeout=5)
 
 
-def peak_memory_mb(station):
-    """The station's peak resident set so far (VmHWM), in MB."""
-    with open(f"/proc/{station.proc.pid}/status") as f:
-        kb = next(int(line.split()[1]) for line in f if line.startswith("VmHWM:"))
-    return kb / 1024
-
-
 class IncomingLimit(unittest.TestCase):
     def test_a_huge_command_never_reaches_the_station_and_the_next_one_works(self):
         with Broker() as broker, Watcher(broker.port, [f"{BASE}/output/+", f"{BASE}/module_status"]) as watcher, \
@@ -514,13 +508,13 @@ class IncomingLimit(unittest.TestCase):
             station.start()
             watcher.wait(f"{BASE}/module_status", "Varkel активен")
             watcher.wait(f"{BASE}/output/7", "OFF")
-            idle = peak_memory_mb(station)
+            idle = peak_mb(station.proc.pid)
             lines_before = len(mqtt_lines(station))
             watcher.publish(f"{BASE}/output/2/set", b"ON" * (32 * 1024 * 1024))  # 64 MB
             line = station.mark()
             watcher.publish(f"{BASE}/output/2/set", "ON")  # behind the huge one on the broker
             station.wait_line("out module 00 04", line)
-            after = peak_memory_mb(station)
+            after = peak_mb(station.proc.pid)
             print(f"\npeak resident set: idle {idle:.1f} MB, after a 64 MB command {after:.1f} MB")
             self.assertEqual(station.stop(), 0)
         self.assertLess(after - idle, 16, (idle, after))

@@ -100,13 +100,23 @@ def wait_for(condition, timeout, interval=0.05):
 
 # What the kernel says of a running process.
 
-def rss_mb(pid):
-    """Resident memory in MB, from /proc/PID/status."""
+def status_mb(pid, field):
+    """A memory field of /proc/PID/status ("VmRSS", "VmHWM"), in MB."""
     with open(f"/proc/{pid}/status") as f:
         for line in f:
-            if line.startswith("VmRSS:"):
+            if line.startswith(field + ":"):
                 return int(line.split()[1]) / 1024
-    raise AssertionError("no VmRSS")
+    raise AssertionError(f"no {field}")
+
+
+def rss_mb(pid):
+    """Resident memory in MB."""
+    return status_mb(pid, "VmRSS")
+
+
+def peak_mb(pid):
+    """The largest resident memory so far (VmHWM), in MB."""
+    return status_mb(pid, "VmHWM")
 
 
 def cpu_seconds(pid):
