@@ -30,14 +30,14 @@ HIDC::HIDC(HidcParts parts)
     // history), the notice window, the tray menu and icon. The
     // controller's first pass runs when its device-change handler is
     // attached: the devices present now are found and the module is written.
-    sensorRouter_ = std::make_unique<SensorRouter>(state_, parts.observer, state_.settingValue(keys::sensor.name));
+    sensorRouter_ = std::make_unique<SensorRouter>(state_, parts.observer);
     hidController_ = std::make_unique<HidController>(parts.hidBackend ? parts.hidBackend() : nullptr);
     deviceHandlers_ = std::make_unique<DeviceHandlers>(
         state_, channels_, *hidController_,
         [this](std::int16_t kind, const std::string& text, const std::string& title) {
             trayBalloon(kind, text, title);
         },
-        DeviceHandlers::Warning{}, sensorRouter_.get());
+        DeviceHandlers::Warning{}, sensorRouter_.get(), sensorRouter_.get());
     deviceHandlers_->attach();
     // After the first pass, so that the own thermometer, when present, is
     // known before any sensor's sample.

@@ -1,30 +1,31 @@
 #include "app/sensor_router.h"
 
+#include "core/journal.h"
+#include "core/setting_keys.h"
+
 namespace nembra {
 
-SensorRouter::SensorRouter(StationState& state, StationObserver* next, std::string wanted)
+SensorRouter::SensorRouter(StationState& state, StationObserver* next, SensorBoard::Warning warn)
     : state_(state),
       next_(next),
-      choice_(std::move(wanted)),
+      board_(state.settings(), state.settingValue(keys::sensor.name),
+             warn ? std::move(warn) : SensorBoard::Warning(journalLine)),
       own_{state.sensorStatus, state.moduleStatus, false, false},
       told_(own_) {}
 
 void SensorRouter::onSample(const SensorSample& sample) {
     QMetaObject::invokeMethod(
-        this,
-        [this, sample] {
-            if (choice_.sample(sample)) follow();
-        },
-        Qt::QueuedConnection);
+        this, [this, sample] { apply(board_.sample(sample)); }, Qt::QueuedConnection);
 }
 
 void SensorRouter::onSensorLost(const std::string& name) {
     QMetaObject::invokeMethod(
-        this,
-        [this, name] {
-            if (choice_.lost(name)) follow();
-        },
-        Qt::QueuedConnection);
+        this, [this, name] { apply(board_.lost(name)); }, Qt::QueuedConnection);
+}
+
+void SensorRouter::apply(SensorBoard::Change change) {
+    if (change.shown) follow();
+    if (change.list && next_) next_->onSensors(board_.list());
 }
 
 void SensorRouter::onReading(std::int32_t celsius) {
@@ -38,7 +39,9 @@ void SensorRouter::onDeviceStatus(const DeviceStatus& status) {
     const bool ownWent = own_.sensorPresent && !status.sensorPresent;
     own_ = status;
     tell(merged());
-    const auto& shown = choice_.shown();
+    const SensorBoard::Change change = board_.setOwnPresent(status.sensorPresent);
+    if (change.list && next_) next_->onSensors(board_.list());
+    const auto& shown = board_.besideShown();
     if (status.sensorPresent || !shown) return;
     if (ownWent)
         show(*shown);
@@ -49,7 +52,7 @@ void SensorRouter::onDeviceStatus(const DeviceStatus& status) {
 // The shown sensor or its value changed.
 void SensorRouter::follow() {
     if (own_.sensorPresent) return;
-    const auto& shown = choice_.shown();
+    const auto& shown = board_.besideShown();
     if (!shown) state_.curTemp = 0;
     if (merged().sensorPresent != told_.sensorPresent) tell(merged());
     if (shown) show(*shown);
@@ -63,7 +66,7 @@ void SensorRouter::show(const SensorChoice::Shown& shown) {
 
 DeviceStatus SensorRouter::merged() const {
     DeviceStatus status = own_;
-    status.sensorPresent = own_.sensorPresent || choice_.shown().has_value();
+    status.sensorPresent = own_.sensorPresent || board_.besideShown().has_value();
     return status;
 }
 

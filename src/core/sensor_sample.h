@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace nembra {
 
@@ -18,6 +19,20 @@ struct SensorSample {
 
     bool operator==(const SensorSample&) const = default;
 };
+
+// The characters a sensor's name is made of.
+constexpr bool isSensorNameChar(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_' ||
+           c == '.';
+}
+
+// `text` with every character that cannot be in a name made '_'.
+inline std::string safeNamePart(std::string_view text) {
+    std::string safe(text);
+    for (char& c : safe)
+        if (!isSensorNameChar(c)) c = '_';
+    return safe;
+}
 
 // Where the sensor sources hand their samples. Any thread; calls from one
 // source come one at a time.
@@ -33,6 +48,13 @@ public:
 // rounded to the nearest degree, halves away from zero (-2.5 °C is -3 °C).
 constexpr std::int32_t wholeDegrees(std::int32_t centiCelsius) {
     return centiCelsius >= 0 ? (centiCelsius + 50) / 100 : -((-centiCelsius + 50) / 100);
+}
+
+// Whole degrees as hundredths, held within what a sample can carry (a
+// glitching thermometer reports numbers near the 32-bit limits).
+constexpr std::int32_t centiFromWhole(std::int32_t celsius) {
+    constexpr std::int32_t kLimit = 21474836;
+    return (celsius > kLimit ? kLimit : celsius < -kLimit ? -kLimit : celsius) * 100;
 }
 
 }  // namespace nembra

@@ -6,6 +6,7 @@ void ObserverList::add(StationObserver* observer) {
     std::lock_guard guard(mutex_);
     observers_.push_back(observer);
     observer->onDeviceStatus(latest_);
+    observer->onSensors(sensors_);
 }
 
 void ObserverList::clear() {
@@ -28,6 +29,12 @@ void ObserverList::onDeviceStatus(const DeviceStatus& status) {
 void ObserverList::onRefresh(const Readings& readings, const ChannelState& channels) {
     std::lock_guard guard(mutex_);
     for (StationObserver* o : observers_) o->onRefresh(readings, channels);
+}
+
+void ObserverList::onSensors(const SensorList& sensors) {
+    std::lock_guard guard(mutex_);
+    sensors_ = sensors;
+    for (StationObserver* o : observers_) o->onSensors(sensors);
 }
 
 }  // namespace nembra

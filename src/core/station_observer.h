@@ -10,6 +10,7 @@
 
 #include "core/channel_matrix.h"
 #include "core/readings.h"
+#include "core/sensor_list.h"
 
 namespace nembra {
 
@@ -32,10 +33,13 @@ public:
     // The tick's display refresh, every 1.1 s, on the tick's thread: return
     // quickly, the release pulse waits meanwhile.
     virtual void onRefresh(const Readings& /*readings*/, const ChannelState& /*channels*/) {}
+    // Every sensor, at registration and after every change of one (a value,
+    // found, lost). Main thread.
+    virtual void onSensors(const SensorList& /*sensors*/) {}
 };
 
 // Hands every event to each observer in turn; a late observer first gets the
-// latest device status. Observers join while the tick already runs, so the
+// latest device status and sensor list. Observers join while the tick already runs, so the
 // list has a lock of its own.
 class ObserverList final : public StationObserver {
 public:
@@ -45,11 +49,13 @@ public:
     void onReading(std::int32_t celsius) override;
     void onDeviceStatus(const DeviceStatus& status) override;
     void onRefresh(const Readings& readings, const ChannelState& channels) override;
+    void onSensors(const SensorList& sensors) override;
 
 private:
     std::mutex mutex_;
     std::vector<StationObserver*> observers_;
     DeviceStatus latest_;
+    SensorList sensors_;  // the latest list
 };
 
 }  // namespace nembra

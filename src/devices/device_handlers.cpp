@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
+#include "core/errors.h"
 #include "core/journal.h"
+#include "core/sensor_settings.h"
 #include "core/setting_keys.h"
 #include "devices/device_text.h"
 #include "devices/known_devices.h"
@@ -11,13 +13,14 @@
 namespace nembra {
 
 DeviceHandlers::DeviceHandlers(StationState& state, ChannelMatrix& channels, HidController& controller, Balloon balloon,
-                               Warning warn, StationObserver* observer)
+                               Warning warn, StationObserver* observer, SensorSink* sensors)
     : state_(state),
       channels_(channels),
       controller_(controller),
       balloon_(std::move(balloon)),
       warn_(warn ? std::move(warn) : Warning(journalLine)),
-      observer_(observer) {}
+      observer_(observer),
+      sensors_(sensors) {}
 
 DeviceHandlers::~DeviceHandlers() { channels_.setModule(nullptr); }
 
@@ -55,6 +58,7 @@ bool DeviceHandlers::onHidEnumerate(HidDevice& device, int) {
         case DeviceRole::thermometer:
             state_.sensorStatus = kind->activeText;
             thermoDevice_ = &device;
+            noteThermometer(device);
             break;
         case DeviceRole::outputModule:
             state_.moduleStatus = kind->activeText;
@@ -92,7 +96,8 @@ std::string relayBoardDetails(HidDevice& device) {
 void DeviceHandlers::checkOutKnown(HidDevice& device, const char* what) {
     if (!controller_.checkOut(device)) return;
     if (device.isOpen())
-        warn_("found " + deviceName(device, what) + (device.kind()->relays ? relayBoardDetails(device) : ""));
+        warn_("found " + deviceName(device, what) + (device.kind()->relays ? relayBoardDetails(device) : "") +
+              (&device == thermoDevice_ ? ", sensor " + thermoName_ : ""));
     else
         warn_("cannot open " + deviceName(device, what) + ": " + device.openError() +
               "; install the udev rules from packaging/udev (see README)");
@@ -108,9 +113,32 @@ void DeviceHandlers::onHidDeviceChange() {
     } catch (...) {
         // A failed enumeration leaves the references as far as it got.
     }
+    if (!thermoDevice_) loseThermometer();
     chooseRelayOutputs();
     channels_.applyChannels();
     tellStatus();
+}
+
+// The thermometer as a sensor: its name, and the offset its setting gives
+// (none for one that does not convert; the sensors' list tells of that).
+void DeviceHandlers::noteThermometer(HidDevice& device) {
+    const std::string name = ownThermometerName(device.vendorId(), device.productId(),
+                                                utf16ToCp1251(device.freshSerialNumber()), device.portPath());
+    if (name == thermoName_) return;
+    loseThermometer();
+    thermoName_ = name;
+    try {
+        thermoOffset_ = sensorSettings(state_.settings(), name).centiOffset;
+    } catch (const ConvertError&) {
+        thermoOffset_ = 0;
+    }
+}
+
+void DeviceHandlers::loseThermometer() {
+    if (thermoName_.empty()) return;
+    if (sensors_) sensors_->onSensorLost(thermoName_);
+    thermoName_.clear();
+    thermoOffset_ = 0;
 }
 
 // Without a channel module, the chosen relay board takes its place in the
@@ -146,8 +174,12 @@ void DeviceHandlers::dropRelayOutputs() {
 void DeviceHandlers::onHidData(HidDevice& device, std::uint8_t, const std::uint8_t* data, std::uint16_t size) {
     const DeviceKind* kind = device.kind();
     if (!kind || !kind->decodeReport) return;
-    const std::int32_t celsius = kind->decodeReport(data, size);
+    // With an offset set, the thermometer's whole degrees are rounded from
+    // the reading in hundredths with the offset added.
+    const std::int32_t reported = kind->decodeReport(data, size);
+    const std::int32_t celsius = thermoOffset_ ? wholeDegrees(centiFromWhole(reported) + thermoOffset_) : reported;
     state_.curTemp = celsius;
+    if (sensors_ && !thermoName_.empty()) sensors_->onSample({thermoName_, centiFromWhole(reported), std::nullopt});
     if (observer_) observer_->onReading(celsius);
 }
 
@@ -169,6 +201,7 @@ void DeviceHandlers::onHidRemoval(HidDevice& device) {
         channels_.setModule(nullptr);
         relayOutputs_.reset();
     }
+    if (&device == thermoDevice_) loseThermometer();
     state_.curTemp = 0;
     const std::string description = describe(device);
     setBothStatus(std::string(kRemovalPrefix) + description);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/channel_matrix.h"
+#include "core/sensor_sample.h"
 #include "core/station_observer.h"
 #include "core/station_state.h"
 #include "devices/hid_controller.h"
@@ -25,9 +26,10 @@ public:
     using Warning = std::function<void(const std::string& line)>;  // one line, UTF-8, no line end
 
     // `warn` defaults to the journal; `observer`, when given, hears of
-    // every reading and status change.
+    // every reading and status change; `sensors`, when given, gets the
+    // thermometer's reports as samples under its sensor name, and its loss.
     DeviceHandlers(StationState& state, ChannelMatrix& channels, HidController& controller, Balloon balloon,
-                   Warning warn = {}, StationObserver* observer = nullptr);
+                   Warning warn = {}, StationObserver* observer = nullptr, SensorSink* sensors = nullptr);
     ~DeviceHandlers();  // the channel matrix lets go of the module
     DeviceHandlers(const DeviceHandlers&) = delete;
     DeviceHandlers& operator=(const DeviceHandlers&) = delete;
@@ -56,6 +58,8 @@ private:
     void tellStatus();
     void chooseRelayOutputs();
     void dropRelayOutputs();
+    void noteThermometer(HidDevice& device);
+    void loseThermometer();
 
     StationState& state_;
     ChannelMatrix& channels_;
@@ -63,6 +67,9 @@ private:
     Balloon balloon_;
     Warning warn_;
     StationObserver* observer_;
+    SensorSink* sensors_;
+    std::string thermoName_;         // the thermometer's sensor name while one is found
+    std::int32_t thermoOffset_ = 0;  // its setting Sensor_<name>_offset, hundredths of °C
     HidDevice* thermoDevice_ = nullptr;
     HidDevice* moduleDevice_ = nullptr;
     std::vector<HidDevice*> relayBoards_;         // found by the last enumeration, in list order

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "core/sensor_sample.h"
+
 namespace nembra {
 
 std::string describeDevice(std::uint16_t vendorId, std::uint16_t productId, std::string_view product,
@@ -16,6 +18,14 @@ std::string describeDevice(std::uint16_t vendorId, std::uint16_t productId, std:
     }
     if (!serial.empty()) text.append(" (Serial=").append(serial).append(")");
     return text;
+}
+
+std::string ownThermometerName(std::uint16_t vendorId, std::uint16_t productId, std::string_view serial,
+                               std::string_view portPath) {
+    char ids[16];
+    std::snprintf(ids, sizeof ids, "hid-%.4x-%.4x", unsigned(vendorId), unsigned(productId));
+    const std::string_view place = serial.empty() ? portPath : serial;
+    return place.empty() ? std::string(ids) : std::string(ids) + "-" + safeNamePart(place);
 }
 
 }  // namespace nembra

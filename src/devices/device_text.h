@@ -24,4 +24,10 @@ inline constexpr std::string_view kBalloonTitle = "Kalvora, Dunmere Inc."_cp;
 std::string describeDevice(std::uint16_t vendorId, std::uint16_t productId, std::string_view product,
                            std::string_view serial);
 
+// The stable name of the station's own thermometer as a sensor: its USB id
+// and serial number ("hid-0000-0003-A1B2"), or where it has none, the USB
+// port it is plugged into ("hid-0000-0003-1-1.2").
+std::string ownThermometerName(std::uint16_t vendorId, std::uint16_t productId, std::string_view serial,
+                               std::string_view portPath);
+
 }  // namespace nembra

@@ -25,6 +25,11 @@ std::u16string HidDevice::cachedString(std::u16string& cache, HidString which) {
 std::u16string HidDevice::productString() { return cachedString(product_, HidString::product); }
 std::u16string HidDevice::serialNumberString() { return cachedString(serial_, HidString::serial); }
 
+std::u16string HidDevice::freshSerialNumber() {
+    std::lock_guard guard(linkMutex_);
+    return backend_.readString(info_.path, link_.get(), HidString::serial);
+}
+
 const std::string& HidDevice::boardId() {
     const RelayProtocol* relays = kind_ ? kind_->relays : nullptr;
     if (boardIdRead_ || !relays || !relays->decodeState) return boardId_;

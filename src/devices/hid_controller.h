@@ -33,6 +33,7 @@ public:
     std::string identity() const { return info_.identity(); }
     std::uint16_t vendorId() const { return info_.vendorId; }
     std::uint16_t productId() const { return info_.productId; }
+    const std::string& portPath() const { return info_.portPath; }
     // Its row of the known-devices table; nullptr for a device the station
     // does not use.
     const DeviceKind* kind() const { return kind_; }
@@ -41,6 +42,9 @@ public:
     // read. Empty for a device gone before they were read.
     std::u16string productString();
     std::u16string serialNumberString();
+    // Read from the device each time and never kept: what the status texts
+    // show of a device stays as it was without this read.
+    std::u16string freshSerialNumber();
 
     // A relay board's id as its state report tells it: read from the open
     // board until it answers, then kept. Empty for a device that tells none.

@@ -7,9 +7,13 @@
 namespace nembra {
 
 // hwmon also lists the computer's own chips (processor, disks, board): one
-// of them is the station's reading only when the setting names it.
+// of them is the station's reading only when the setting names it. The
+// station's own thermometer is never among the choice: it shows its reading
+// whenever it is there.
 bool SensorChoice::fits(const std::string& name) const {
-    return wanted_.empty() ? sensorKindOf(name) != SensorKind::hwmon : name == wanted_;
+    const SensorKind kind = sensorKindOf(name);
+    if (kind == SensorKind::station) return false;
+    return wanted_.empty() ? kind != SensorKind::hwmon : name == wanted_;
 }
 
 bool SensorChoice::sample(const SensorSample& sample) {

@@ -1,5 +1,5 @@
 // Which of the sensors beside the station's own thermometer gives the
-// station's reading. Without a wanted name: TEMPer sticks first, then 1-wire
+// station's reading while that thermometer is absent. Without a wanted name: TEMPer sticks first, then 1-wire
 // probes, and among one kind the one found first; never an hwmon sensor,
 // which is most often a chip of the computer itself. With a wanted name (the
 // setting Sensor): that sensor alone, hwmon ones too. Only samples with a

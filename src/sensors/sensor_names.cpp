@@ -10,17 +10,13 @@ bool startsWith(std::string_view text, std::string_view prefix) { return text.su
 
 bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
-bool isSafe(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_' ||
-           c == '.';
-}
-
 // The families of the kernel's w1_therm driver.
 constexpr std::array<std::string_view, 5> kThermometerFamilies{"10", "22", "28", "3b", "42"};
 
 }  // namespace
 
 SensorKind sensorKindOf(std::string_view name) {
+    if (startsWith(name, "hid-")) return SensorKind::station;
     if (startsWith(name, "temper-")) return SensorKind::temper;
     if (startsWith(name, "w1-")) return SensorKind::oneWire;
     if (startsWith(name, "hwmon-")) return SensorKind::hwmon;
@@ -29,6 +25,7 @@ SensorKind sensorKindOf(std::string_view name) {
 
 std::string_view sensorKindText(SensorKind kind) {
     switch (kind) {
+        case SensorKind::station: return "thermometer";
         case SensorKind::temper: return "TEMPer";
         case SensorKind::oneWire: return "1-wire";
         case SensorKind::hwmon: return "hwmon";
@@ -48,13 +45,6 @@ bool isW1ThermometerId(std::string_view romId) {
 }
 
 std::string w1SensorName(std::string_view romId) { return "w1-" + std::string(romId); }
-
-std::string safeNamePart(std::string_view text) {
-    std::string safe(text);
-    for (char& c : safe)
-        if (!isSafe(c)) c = '_';
-    return safe;
-}
 
 std::string hwmonSensorName(std::string_view chip, std::string_view devicePath, std::string_view channel) {
     std::string name = "hwmon-" + safeNamePart(chip);

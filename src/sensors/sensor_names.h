@@ -6,16 +6,18 @@
 #include <string>
 #include <string_view>
 
+#include "core/sensor_sample.h"
+
 namespace nembra {
 
-// The kinds of sensor beside the station's own thermometer, in the order the
-// station prefers them when no `Sensor` setting names one.
-enum class SensorKind { temper, oneWire, hwmon, other };
+// The station's own thermometer, then the kinds of sensor beside it in the
+// order the station prefers them when no `Sensor` setting names one.
+enum class SensorKind { station, temper, oneWire, hwmon, other };
 
-// The kind a sample's name tells: "temper-...", "w1-...", "hwmon-...".
+// The kind a sample's name tells: "hid-...", "temper-...", "w1-...", "hwmon-...".
 SensorKind sensorKindOf(std::string_view name);
 
-// "TEMPer", "1-wire", "hwmon" or "sensor", for the journal's lines.
+// "thermometer", "TEMPer", "1-wire", "hwmon" or "sensor", for the journal's lines.
 std::string_view sensorKindText(SensorKind kind);
 
 // Thousandths (m°C, milli-%) to hundredths, halves away from zero
@@ -30,9 +32,6 @@ bool isW1ThermometerId(std::string_view romId);
 
 // "w1-28-0316a279d6ff" for the ROM id "28-0316a279d6ff".
 std::string w1SensorName(std::string_view romId);
-
-// `text` with every character but letters, digits, '-', '_' and '.' made '_'.
-std::string safeNamePart(std::string_view text);
 
 // "hwmon-coretemp-platform_coretemp.0-temp1": the chip's name, its device's
 // path below /sys/devices (none for a chip without a device), the channel.

@@ -194,7 +194,7 @@ protected:
             [this](std::int16_t kind, const std::string& text, const std::string& title) {
                 balloons.push_back(std::to_string(kind) + "|" + utf8(text) + "|" + utf8(title));
             },
-            [this](const std::string& line) { warnings.push_back(line); });
+            [this](const std::string& line) { warnings.push_back(line); }, nullptr, &samples);
         handlers->attach();
         pumpPending();
     }
@@ -230,6 +230,14 @@ protected:
     std::unique_ptr<ChannelMatrix> channels;
     std::unique_ptr<HidController> controller;
     std::unique_ptr<DeviceHandlers> handlers;
+    // The thermometer's reports as samples, and its losses.
+    struct Samples final : SensorSink {
+        void onSample(const SensorSample& sample) override {
+            heard.push_back(sample.name + " " + std::to_string(*sample.centiCelsius));
+        }
+        void onSensorLost(const std::string& name) override { heard.push_back(name + " lost"); }
+        std::vector<std::string> heard;
+    } samples;
     std::vector<std::string> balloons, warnings;
 };
 
@@ -243,7 +251,23 @@ TEST_F(DevicesTest, StartWithOnlyTheThermometer) {
     EXPECT_EQ(handlers->moduleDevice(), nullptr);
     EXPECT_TRUE(report("thermo", {0x00, 0x27, 0x01}, 20));
     EXPECT_TRUE(bus.writes().empty());
-    EXPECT_EQ(warnings, (std::vector<std::string>{"found the thermometer (0000:0003) at scripted:thermo:1"}));
+    EXPECT_EQ(
+        warnings,
+        (std::vector<std::string>{"found the thermometer (0000:0003) at scripted:thermo:1, sensor hid-0000-0003-T1"}));
+}
+
+// As a sensor, the thermometer is named by its serial number, or without one
+// by its USB port; its offset moves the whole degrees it shows.
+TEST_F(DevicesTest, TheThermometerIsASensorWithItsOffset) {
+    state->saveSettingValues({{"Sensor_hid-0000-0003-T1_offset", "-0.6"}});
+    plugThermometer();
+    start();
+    EXPECT_TRUE(report("thermo", {0x00, 0x27, 0x01}, 19));  // 20 - 0.6 °C
+    bus.unplug("thermo");
+    plugThermometer("thermo", u"Термометр", u"");
+    EXPECT_TRUE(report("thermo", {0x00, 0x27, 0x01}, 20));
+    EXPECT_EQ(samples.heard,
+              (std::vector<std::string>{"hid-0000-0003-T1 2000", "hid-0000-0003-T1 lost", "hid-0000-0003 2000"}));
 }
 
 TEST_F(DevicesTest, OneLineWhenAKnownDeviceIsFoundOrLostAndNoneForOthers) {
@@ -256,11 +280,11 @@ TEST_F(DevicesTest, OneLineWhenAKnownDeviceIsFoundOrLostAndNoneForOthers) {
     bus.unplug("thermo");
     plugThermometer();
     EXPECT_EQ(warnings, (std::vector<std::string>{
-                            "found the thermometer (0000:0003) at scripted:thermo:1",
+                            "found the thermometer (0000:0003) at scripted:thermo:1, sensor hid-0000-0003-T1",
                             "found the channel module (0207:2010) at scripted:module:2",
                             "lost the channel module (0207:2010) at scripted:module:2",
                             "lost the thermometer (0000:0003) at scripted:thermo:1",
-                            "found the thermometer (0000:0003) at scripted:thermo:4",
+                            "found the thermometer (0000:0003) at scripted:thermo:4, sensor hid-0000-0003-T1",
                         }));
 }
 

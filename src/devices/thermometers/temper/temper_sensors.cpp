@@ -33,11 +33,6 @@ std::string usbId(const HidDeviceInfo& info) {
     return text;
 }
 
-bool isSafe(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-           c == '.';
-}
-
 }  // namespace
 
 TemperSensors::TemperSensors(HidBackend& backend, SensorSink& sink) : TemperSensors(backend, sink, Options{}) {}
@@ -68,7 +63,7 @@ std::vector<TemperStickStatus> TemperSensors::sticks() const {
 std::string TemperSensors::stickName(const HidDeviceInfo& info) {
     std::string port = info.portPath.empty() ? info.path : info.portPath;
     std::replace_if(
-        port.begin(), port.end(), [](char c) { return !isSafe(c); }, '-');
+        port.begin(), port.end(), [](char c) { return !isSensorNameChar(c); }, '-');
     const auto first = port.find_first_not_of('-');  // "/dev/hidraw3" -> "dev-hidraw3"
     return "temper-" + (first == std::string::npos ? std::string("unknown") : port.substr(first));
 }
