@@ -2,6 +2,7 @@
 
 #include "core/cp1251.h"
 #include "core/errors.h"
+#include "core/hundredths.h"
 #include "core/sensor_settings.h"
 
 using namespace nembra;
@@ -49,4 +50,12 @@ TEST(SensorSettings, BadOffsetNamesItsKeyAndKeepsTheRest) {
         EXPECT_NE(std::string(e.what()).find("'1,5C'"), std::string::npos);
     }
     EXPECT_EQ(settingsWithoutOffsets(settings, "a").label, "Out");
+}
+
+TEST(Hundredths, ShortestDecimal) {
+    const std::pair<std::int32_t, std::string_view> cases[] = {
+        {2125, "21.25"}, {2150, "21.5"}, {2100, "21"}, {-5, "-0.05"},
+        {-250, "-2.5"},  {0, "0"},       {7, "0.07"},  {INT32_MIN, "-21474836.48"},
+    };
+    for (const auto& [hundredths, text] : cases) EXPECT_EQ(hundredthsText(hundredths), text) << hundredths;
 }
