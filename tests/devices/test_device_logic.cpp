@@ -210,6 +210,14 @@ TEST(DescribeDevice, ProductOrIdsThenSerial) {
     EXPECT_EQ(describeDevice(0, 3, "USB Mouse", ""), "USB Mouse");
 }
 
+// A name that stays the same across replugs, fit for a settings key.
+TEST(OwnThermometerName, SerialThenPortThenIdsAlone) {
+    EXPECT_EQ(ownThermometerName(0x0000, 0x0003, "A1B2", "1-1.2"), "hid-0000-0003-A1B2");
+    EXPECT_EQ(ownThermometerName(0x0000, 0x0003, "", "1-1.2"), "hid-0000-0003-1-1.2");
+    EXPECT_EQ(ownThermometerName(0xABCD, 0x0F0E, "", ""), "hid-abcd-0f0e");
+    EXPECT_EQ(ownThermometerName(0, 3, "S/N 7=\xE4", ""), "hid-0000-0003-S_N_7__");  // a byte beyond ASCII too
+}
+
 TEST(StatusTexts, AreWindows1251) {
     EXPECT_EQ(kSensorActive, "\xE4\xE0\xF2\xF7\xE8\xEA \xE0\xEA\xF2\xE8\xE2\xE5\xED");
     EXPECT_EQ(kRemovalPrefix.substr(0, 5), "\xF3\xE4\xE0\xEB\xE5");
