@@ -11,6 +11,8 @@ import unittest
 from prometheus_client.parser import text_string_to_metric_families
 
 from station import ScriptedStation, default_entries, fake_w1_probe, fetch, free_port, wait_for
+from test_shell_sni import SniSession
+from test_shell_x11 import wait_for as wait_on_desktop
 
 PROBE = "w1-28-0316a279d6ff"
 GREENHOUSE = "temper-1-g1-internal"  # humidity, a label and a humidity offset
@@ -86,6 +88,25 @@ class SeveralSensors(unittest.TestCase):
                              {PROBE: 1, GREENHOUSE: 1, SHED: 1})
             self.assertEqual(station.stop(), 0)
 
+
+class TrayTipOfSeveralSensors(unittest.TestCase):
+    """The tip as a StatusNotifierItem host reads it over D-Bus: the station's
+    own thermometer is the shown one, a stick beside it adds its line."""
+
+    def test_the_tip_adds_a_line_for_the_other_sensor_under_its_label(self):
+        own = "Температура датчика = 25 °C"
+        with SniSession(**{f"Sensor_{GREENHOUSE}_label": "Теплица"}) as s:
+            s.station.report("thermo", [0x00, 0x2C, 0x01])  # 300 K: 25 °C
+            s.station.wait_line("tray 25°")
+            s.start_host()
+            (name,) = wait_on_desktop("the icon's registration", lambda: s.items())
+            self.assertEqual(s.tip(name), own)  # one sensor: the tip as it always was
+            s.station.send("temper g1 2125 4549")
+            wait_on_desktop("the stick's line", lambda: s.tip(name) == own + "\nТеплица: 21.3 °C, 45 %")
+            # (Any device unplugged from the HID bus sets the shown reading to
+            # 0 until the thermometer's next report: the first line is not ours.)
+            s.station.unplug("g1")
+            wait_on_desktop("the stick absent", lambda: s.tip(name).split("\n")[1:] == ["Теплица: отсутствует"])
 
 if __name__ == "__main__":
     unittest.main()
