@@ -1,6 +1,7 @@
 #include "app/hidc.h"
 
 #include "app/command_line.h"
+#include "app/latest_sensors.h"
 #include "app/sensor_router.h"
 #include "app/station_ports.h"
 #include "app/voice_plugin.h"
@@ -15,6 +16,7 @@
 #include "sensors/sysfs_tree.h"
 #include "shell/desktop_shell.h"
 #include "weather/report.h"
+#include "weather/sensor_lines.h"
 #include "web/camera_responder.h"
 #include "web/thermo_responder.h"
 
@@ -25,6 +27,7 @@ HIDC::HIDC(HidcParts parts)
       channels_(parts.channels),
       desktop_(parts.desktop),
       exitChosen_(std::move(parts.exitChosen)),
+      sensors_(parts.sensors),
       handlerErrors_(desktop_, state_.clock) {
     // Construction order: the HID controller, the ports (thermometer, camera,
     // history), the notice window, the tray menu and icon. The
@@ -90,8 +93,10 @@ void HIDC::trayBalloon(std::int16_t kind, const std::string& text, const std::st
 
 void HIDC::showCurrentData() {
     const Readings readings = state_.readings();
+    std::string text = currentDataText(readings, longTimeText(state_.clock.now()));
+    if (sensors_) text = withSensorLines(std::move(text), sensors_->copy());
     // The plug-in speaks the temperature the notice showed.
-    desktop_.showNotice(currentDataText(readings, longTimeText(state_.clock.now())),
+    desktop_.showNotice(text,
                         [paths = state_.paths, temp = readings.curTemp] { callVoicePlugin(paths, temp, 2, "tem"); });
 }
 

@@ -30,6 +30,7 @@ class SensorRouter;
 class SysfsPoller;
 class TemperSensors;
 class SensorSink;
+class LatestSensors;
 
 struct HidcParts {
     StationState& state;
@@ -38,8 +39,9 @@ struct HidcParts {
     DesktopShell& desktop;         // HeadlessDesktop without a display
     StationSite& site;             // answers the history port
     PageServerLimits limits;
-    std::function<void()> exitChosen;     // the menu's Exit; posted to the event loop by the owner
-    StationObserver* observer = nullptr;  // hears the devices' readings and status
+    std::function<void()> exitChosen;        // the menu's Exit; posted to the event loop by the owner
+    StationObserver* observer = nullptr;     // hears the devices' readings and status
+    const LatestSensors* sensors = nullptr;  // for the notice's lines of the other sensors; none: no lines
 };
 
 class HIDC : public QObject {
@@ -74,6 +76,7 @@ private:
     ChannelMatrix& channels_;
     DesktopShell& desktop_;
     std::function<void()> exitChosen_;
+    const LatestSensors* sensors_;  // may be null
     HandlerErrors handlerErrors_;
     std::unique_ptr<SensorRouter> sensorRouter_;  // between the device handlers and the observers
     std::unique_ptr<HidController> hidController_;

@@ -32,6 +32,7 @@ Station::~Station() { tearDown(); }
 void Station::start() {
     for (StationObserver* observer : options_.observers) observers_.add(observer);
     observers_.add(&site_);
+    observers_.add(&latestSensors_);
     ensureSettingsFile(state_.paths.settingsPath);
     state_.loadSettings();
     channels_.loadFromSettings();
@@ -58,6 +59,7 @@ void Station::start() {
                         &mainThread_, [this] { shutdown(); }, Qt::QueuedConnection);
                 },
             .observer = &observers_,
+            .sensors = &latestSensors_,
         });
     } catch (const std::exception& e) {
         appObject_.reset();
@@ -148,7 +150,7 @@ void Station::tick() {
 }
 
 void Station::displayRefresh() {
-    IconTexts icon = refreshReadings(state_);
+    IconTexts icon = refreshReadings(state_, latestSensors_.copy());
     observers_.onRefresh(state_.readings(), channels_.snapshot());
     QMetaObject::invokeMethod(
         &mainThread_,

@@ -11,6 +11,7 @@
 
 #include "app/headless_desktop.h"
 #include "app/hidc.h"
+#include "app/latest_sensors.h"
 #include "app/publish_worker.h"
 #include "app/tick_schedule.h"
 #include "app/ticker.h"
@@ -106,6 +107,7 @@ private:
     Ticker ticker_;
     std::unique_ptr<HIDC> appObject_;
     ObserverList observers_;
+    LatestSensors latestSensors_;            // for the tray tip and the notice
     std::unique_ptr<Publisher> publishing_;  // only when a target is switched on
     // Parts beside the station's own (extensions.cpp), started last, stopped
     // right after the tick.

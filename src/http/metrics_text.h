@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/channel_matrix.h"
+#include "core/sensor_list.h"
 
 namespace nembra {
 
@@ -18,6 +19,12 @@ inline constexpr const char* kMetricsContentType = "text/plain; version=0.0.4; c
 void metricFamily(std::string& out, std::string_view name, std::string_view type, std::string_view help);
 // One sample; `labels` without the braces, empty for none.
 void metricSample(std::string& out, std::string_view name, std::string_view labels, std::int64_t value);
+// One sample of hundredths, written as the shortest decimal (21.25, 21.5, 21).
+void metricHundredths(std::string& out, std::string_view name, std::string_view labels, std::int32_t hundredths);
+
+// A label value as the text format quotes it: backslash, double quote and
+// line feed escaped, every other byte as it is.
+std::string escapedLabelValue(std::string_view value);
 
 // One upload target's rounds, as the publisher counted them.
 struct PublishRounds {
@@ -35,10 +42,14 @@ struct StationMetrics {
     bool readingSeen = false;
     bool modulePresent = false;
     ChannelState channels;
+    // Every sensor, each sampled under its name beside the unlabelled
+    // samples above.
+    SensorList sensors;
 };
 
-// The temperature (only while a thermometer gives readings), the devices' presence, each output's state and hold
-// flag, the publishing rounds by target and result.
+// The temperature (only while a thermometer gives readings) and each sensor's temperature, humidity and dew point
+// (only while it is present, and only those it has), the devices' and sensors' presence, each output's state and
+// hold flag, the publishing rounds by target and result.
 std::string stationMetricsText(const StationMetrics& station, const std::vector<PublishRounds>& publishing);
 
 }  // namespace nembra

@@ -29,6 +29,11 @@ void StationSite::onRefresh(const Readings&, const ChannelState& channels) {
     live_.channels = channels;
 }
 
+void StationSite::onSensors(const SensorList& sensors) {
+    std::lock_guard guard(liveLock_);
+    live_.sensors = sensors;
+}
+
 void StationSite::attach(SitePart* part) {
     std::lock_guard guard(partLock_);
     part_ = part;

@@ -37,6 +37,8 @@ public:
     void onReading(std::int32_t celsius) override;
     void onDeviceStatus(const DeviceStatus& status) override;
     void onRefresh(const Readings& readings, const ChannelState& channels) override;
+    // Keeps a copy of the list for /metrics.
+    void onSensors(const SensorList& sensors) override;
 
     // The whole answer to one request. Any one thread at a time.
     std::string answer(std::string_view request);

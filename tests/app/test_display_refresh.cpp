@@ -64,3 +64,25 @@ TEST(DisplayRefresh, CapturedReadingsGiveTheForecastOnThePage) {
     EXPECT_TRUE(pageHas(frostForecast(12, 1)));
     EXPECT_TRUE(pageHas("21:00:40")) << "the page's time comes from the same clock";
 }
+
+// The tip the tick hands to the tray: as it always was with one sensor, with
+// the other sensors' lines under it with several.
+TEST(DisplayRefresh, TheTipListsTheOtherSensorsOnlyWhenThereAreSeveral) {
+    test::TempFolder folder("nembra-refresh");
+    test::ManualClock clock;
+    StationState state(AppPaths::inFolder(folder.path()), clock);
+    clock.set(at(3, 10, 0, 0));
+    state.curTemp = -5;
+    const std::string tip =
+        "\xD2\xE5\xEC\xEF\xE5\xF0\xE0\xF2\xF3\xF0\xE0 \xE4\xE0\xF2\xF7\xE8\xEA\xE0 = -5 \xB0"
+        "C";
+    SensorList sensors = {{"hid-0000-0003-A1", "hid-0000-0003-A1", true, true, -510, std::nullopt, std::nullopt}};
+    EXPECT_EQ(refreshReadings(state).hint, tip);
+    EXPECT_EQ(refreshReadings(state, sensors).hint, tip);
+    sensors.push_back({"temper-1-t1-internal", "Shed", true, false, 1234, 5678, 420});
+    const IconTexts icon = refreshReadings(state, sensors);
+    EXPECT_EQ(icon.hint, tip +
+                             "\nShed: 12.3 \xB0"
+                             "C, 57 %");
+    EXPECT_EQ(icon.text, "-5\xB0");
+}

@@ -62,9 +62,10 @@ class SessionBus:
 class SniSession:
     """A desktop without a tray, its session bus, and the station on both
     (thermometer plugged, the recording plug-in beside it). The tray host is
-    started by the test."""
+    started by the test; `settings` join the default ones."""
 
-    def __init__(self):
+    def __init__(self, **settings):
+        self.settings = settings
         self.desktop = XDesktop(tray=False)
         self.session = SessionBus()
         self.log = temp_log()
@@ -74,7 +75,8 @@ class SniSession:
         self.session.__enter__()
         self.desktop.env["DBUS_SESSION_BUS_ADDRESS"] = self.session.address
         self.thermo_port = free_port()
-        self.station = ScriptedStation(default_entries(self.thermo_port, free_port()), devices=[THERMOMETER],
+        self.station = ScriptedStation(default_entries(self.thermo_port, free_port(), **self.settings),
+                                       devices=[THERMOMETER],
                                        env=self.desktop.env)
         self.station.env.update(recording_plugin_into(self.station.folder, self.log))
         self.station.__enter__()

@@ -13,12 +13,19 @@ namespace nembra {
 namespace {
 
 // The text /metrics gave when it lived in the history: its names, values and
-// order stay, so scrapers and their dashboards keep working.
+// order stay, so scrapers and their dashboards keep working. The sensors'
+// families came later; without sensors they have no samples.
 const std::string kStationFamilies =
-    "# HELP nembra_temperature_celsius The thermometer's last reading in whole degrees Celsius.\n"
+    "# HELP nembra_temperature_celsius The shown reading in whole degrees Celsius; with a sensor label, that "
+    "sensor's reading.\n"
     "# TYPE nembra_temperature_celsius gauge\n"
     "nembra_temperature_celsius -2\n"
-    "# HELP nembra_sensor_present 1 while the thermometer is plugged in.\n"
+    "# HELP nembra_humidity_percent The sensor's relative humidity in percent.\n"
+    "# TYPE nembra_humidity_percent gauge\n"
+    "# HELP nembra_dew_point_celsius The dew point of the sensor's air in degrees Celsius.\n"
+    "# TYPE nembra_dew_point_celsius gauge\n"
+    "# HELP nembra_sensor_present 1 while the thermometer is plugged in; with a sensor label, 1 while that sensor "
+    "answers.\n"
     "# TYPE nembra_sensor_present gauge\n"
     "nembra_sensor_present 1\n"
     "# HELP nembra_module_present 1 while the output module is plugged in.\n"
@@ -142,6 +149,28 @@ TEST_F(StationSiteTest, TheTemperatureSampleIsThereOnlyWhileAThermometerGivesRea
     fresh.onDeviceStatus({thermometer, module, true, false});  // found, not reporting yet
     EXPECT_EQ(body(fresh.answer("GET /metrics HTTP/1.0\r\n\r\n")).find("nembra_temperature_celsius 0"),
               std::string::npos);
+}
+
+// The list comes from the main thread and is read on the port's thread; each
+// answer shows the latest one heard, beside the shown reading.
+TEST_F(StationSiteTest, MetricsSampleTheLatestSensorListBesideTheShownReading) {
+    auto metrics = [this] { return body(site.answer("GET /metrics HTTP/1.0\r\n\r\n")); };
+    SensorReading porch{"w1-28-0316a279d6ff", "Porch", true, false, 2125, std::nullopt, std::nullopt};
+    site.onSensors({porch});
+    std::string text = metrics();
+    EXPECT_NE(text.find("\nnembra_temperature_celsius -2\nnembra_temperature_celsius{sensor=\"w1-28-0316a279d6ff\"} "
+                        "21.25\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\nnembra_sensor_present 1\nnembra_sensor_present{sensor=\"w1-28-0316a279d6ff\"} 1\n"),
+              std::string::npos);
+    porch.present = false;
+    site.onSensors({porch});
+    text = metrics();
+    EXPECT_EQ(text.find("nembra_temperature_celsius{"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nnembra_sensor_present{sensor=\"w1-28-0316a279d6ff\"} 0\n"), std::string::npos);
+    site.onSensors({});
+    EXPECT_EQ(metrics(), kStationFamilies);
 }
 
 TEST_F(StationSiteTest, OtherPathsGoToTheHistoryWhileItIsAttachedAndAre404Otherwise) {
