@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <tuple>
 
 #include "core/cp1251.h"
 #include "core/errors.h"
@@ -40,8 +41,22 @@ public:
         return frost;
     }
     std::int64_t databaseBytes() override { return 123456; }
+    std::vector<StoredSensor> sensors() override { return storedSensors; }
+    std::map<Quantity, std::vector<MinuteRow>> sensorMinutes(const std::string& name, std::int64_t from,
+                                                             std::int64_t to) override {
+        sensorSpans.push_back({name, from, to});
+        return sensorRows.count(name) ? sensorRows.at(name) : std::map<Quantity, std::vector<MinuteRow>>{};
+    }
+    std::vector<ChartPoint> sensorSeries(const std::string& name, Quantity quantity, const SeriesPlan& plan) override {
+        seriesAsked.emplace_back(name, quantity);
+        return {{plan.from, 2050, 2150, 2100}};
+    }
 
     bool failing = false;
+    std::vector<StoredSensor> storedSensors;
+    std::map<std::string, std::map<Quantity, std::vector<MinuteRow>>> sensorRows;
+    std::vector<std::tuple<std::string, std::int64_t, std::int64_t>> sensorSpans;
+    std::vector<std::pair<std::string, Quantity>> seriesAsked;
     std::vector<SeriesPlan> plans;
     std::vector<std::pair<std::int64_t, std::int64_t>> minuteSpans;
     std::vector<MinuteRow> minuteRows;
