@@ -154,16 +154,21 @@ const std::filesystem::path& databaseFile(const std::filesystem::path& file) {
     return file;
 }
 
-// A new file gets every table, a file of an older version the ones it
-// lacks, in one transaction with its new version: the rows it has stay. A
-// file of a newer version is left as it is.
-void bringUpToDate(Database& db, const std::filesystem::path& file) {
+// Before anything is written to it, even the log's mode: a file of a newer
+// version is left as it is.
+int schemaVersion(Database& db, const std::filesystem::path& file) {
     const int version = std::stoi(db.text("PRAGMA user_version"));
-    if (version == kHistorySchemaVersion) return;
     if (version > kHistorySchemaVersion)
         throw FileError(file.string() + " was written by a newer version of the station (schema " +
                         std::to_string(version) + ", this one knows up to " + std::to_string(kHistorySchemaVersion) +
                         "); it is left as it is");
+    return version;
+}
+
+// A new file gets every table, a file of an older version the ones it
+// lacks, in one transaction with its new version: the rows it has stay.
+void bringUpToDate(Database& db, int version) {
+    if (version == kHistorySchemaVersion) return;
     db.exec("BEGIN IMMEDIATE");
     try {
         db.exec(kShownSchema);
@@ -180,10 +185,11 @@ void bringUpToDate(Database& db, const std::filesystem::path& file) {
 struct WritableFile {
     explicit WritableFile(const std::filesystem::path& file)
         : db(databaseFile(file), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) {
+        const int version = schemaVersion(db, file);
         if (db.text("PRAGMA journal_mode=WAL") != "wal")
             throw FileError(file.string() + ": cannot keep a write-ahead log here");
         db.exec("PRAGMA synchronous=NORMAL");
-        bringUpToDate(db, file);
+        bringUpToDate(db, version);
     }
 
     Database db;
