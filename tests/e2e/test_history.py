@@ -73,11 +73,12 @@ def get(port, target):
 class HistoryStation(ScriptedStation):
     """The scripted station with the history module and a history port."""
 
-    def __init__(self, clock, ports, devices=(THERMOMETER,), extra=(), **kwargs):
+    def __init__(self, clock, ports, devices=(THERMOMETER,), extra=(), env=None, **kwargs):
         self.thermo, self.camera, self.history = ports
         entries = default_entries(self.thermo, self.camera, self.history, checkS="00100000", checkU="00100000")
         entries += list(extra)
-        super().__init__(entries, devices=list(devices), files=(MODULE,), env=clock.env(), **kwargs)
+        super().__init__(entries, devices=list(devices), files=(MODULE,), env={**clock.env(), **(env or {})},
+                         **kwargs)
 
     def feed(self, *temperatures):
         """Reports one reading after another; returns once the tick showed the last."""
