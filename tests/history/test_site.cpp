@@ -289,15 +289,14 @@ TEST_F(SiteTest, WithSeveralSensorsThePageEndsWithAChartSectionForEach) {
     const std::string beforeEnd = without.substr(0, without.size() - std::string("</body></html>").size());
     ASSERT_EQ(html.rfind(beforeEnd, 0), 0u) << "the page as it was comes first";
     const std::string sections = html.substr(beforeEnd.size());
-    EXPECT_EQ(source.seriesAsked, (std::vector<std::pair<std::string, Quantity>>{
-                                      {"hid-0000-0003-1", Quantity::temperature},
-                                      {"temper-1-a-internal", Quantity::temperature},
-                                      {"temper-1-a-internal", Quantity::humidity},
-                                      {"temper-1-a-internal", Quantity::dewPoint},
-                                      {"w1-28-b", Quantity::temperature}}));
-    for (const char* part :
-         {"<section class=\"sensor\"><h2>hid-0000-0003-1</h2>", "<h2>Теплица &lt;юг&gt;</h2>",
-          "<title>Теплица &lt;юг&gt;: Влажность, последние 24 часа</title>", "<h2>Погреб</h2>"})
+    EXPECT_EQ(source.seriesAsked,
+              (std::vector<std::pair<std::string, Quantity>>{{"hid-0000-0003-1", Quantity::temperature},
+                                                             {"temper-1-a-internal", Quantity::temperature},
+                                                             {"temper-1-a-internal", Quantity::humidity},
+                                                             {"temper-1-a-internal", Quantity::dewPoint},
+                                                             {"w1-28-b", Quantity::temperature}}));
+    for (const char* part : {"<section class=\"sensor\"><h2>hid-0000-0003-1</h2>", "<h2>Теплица &lt;юг&gt;</h2>",
+                             "<title>Теплица &lt;юг&gt;: Влажность, последние 24 часа</title>", "<h2>Погреб</h2>"})
         EXPECT_NE(sections.find(part), std::string::npos) << part;
     EXPECT_NE(sections.find("<h2>Погреб</h2><h3>Температура, последние 24 часа</h3><svg"), std::string::npos);
     // The stored hundredths are drawn as degrees, 20.5…21.5, not clamped 2050…2150.
@@ -321,9 +320,10 @@ TEST_F(SiteTest, TheSensorListAndEachSensorsMinutesInHundredths) {
               "\"quantities\":[\"temperature\"]}]}");
 
     const std::int64_t t = utcAtLocal({2024, 3, 30}, 10);
-    source.sensorRows["temper-1-a-internal"] = {{Quantity::temperature, {{t, 2125, 2150, 2150, 2}, {t + 60, -5, 0, 0, 1}}},
-                                                {Quantity::humidity, {{t, 4500, 4550, 4550, 2}}},
-                                                {Quantity::dewPoint, {{t + 60, 880, 880, 880, 1}}}};
+    source.sensorRows["temper-1-a-internal"] = {
+        {Quantity::temperature, {{t, 2125, 2150, 2150, 2}, {t + 60, -5, 0, 0, 1}}},
+        {Quantity::humidity, {{t, 4500, 4550, 4550, 2}}},
+        {Quantity::dewPoint, {{t + 60, 880, 880, 880, 1}}}};
     source.sensorRows["w1-28-b"] = {{Quantity::temperature, {{t, 100, 100, 100, 1}}}};
     EXPECT_EQ(body(answer("GET /history.csv?sensor=temper-1-a-internal&from=2024-03-30 HTTP/1.0\r\n\r\n")),
               "time,min,max,last,count,humidity_min,humidity_max,humidity_last,dew_point_min,dew_point_max,"
