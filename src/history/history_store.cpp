@@ -443,7 +443,8 @@ struct HistoryReader::Connection {
                         "SELECT day/100, sum(lo<0), count(*) FROM days WHERE day>=? AND day<=? AND lo IS NOT NULL"
                         " GROUP BY 1 ORDER BY 1"};
     Statement sensors{db.handle(), "SELECT id, name, label FROM sensors ORDER BY id"};
-    Statement quantities{db.handle(), "SELECT DISTINCT quantity FROM sensor_hours WHERE sensor=? ORDER BY quantity"};
+    // One look-up in the key per quantity, not a scan of years of hours.
+    Statement hasQuantity{db.handle(), "SELECT EXISTS(SELECT 1 FROM sensor_hours WHERE sensor=? AND quantity=?)"};
     Statement sensorMinutes{db.handle(),
                             "SELECT t, lo, hi, last, n FROM sensor_minutes WHERE sensor=(SELECT id FROM sensors"
                             " WHERE name=?1) AND quantity=?2 AND t>=?3 AND t<?4 ORDER BY t"};
@@ -581,9 +582,11 @@ std::vector<StoredSensor> HistoryReader::sensors() {
     c.sensors.reset();
     std::vector<StoredSensor> sensors;
     for (auto& [id, sensor] : found) {
-        c.quantities.reset().bind(id);
-        while (c.quantities.step()) sensor.quantities.push_back(static_cast<Quantity>(c.quantities.integer(0)));
-        c.quantities.reset();
+        for (Quantity quantity : kQuantities) {
+            c.hasQuantity.reset().bind(id).bind(static_cast<std::int64_t>(quantity));
+            if (c.hasQuantity.step() && c.hasQuantity.integer(0) != 0) sensor.quantities.push_back(quantity);
+            c.hasQuantity.reset();
+        }
         sensors.push_back(std::move(sensor));
     }
     return sensors;
