@@ -25,10 +25,10 @@ std::u16string HidDevice::cachedString(std::u16string& cache, HidString which) {
 std::u16string HidDevice::productString() { return cachedString(product_, HidString::product); }
 std::u16string HidDevice::serialNumberString() { return cachedString(serial_, HidString::serial); }
 
-std::u16string HidDevice::freshSerialNumber() {
-    std::lock_guard guard(linkMutex_);
-    return backend_.readString(info_.path, link_.get(), HidString::serial);
-}
+// From the system's device list, never through the open link: a read
+// through the link may keep the device's strings for later reads, which
+// would change what the removal's texts say of a device already gone.
+std::u16string HidDevice::freshSerialNumber() { return backend_.readString(info_.path, nullptr, HidString::serial); }
 
 const std::string& HidDevice::boardId() {
     const RelayProtocol* relays = kind_ ? kind_->relays : nullptr;

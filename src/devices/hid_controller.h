@@ -42,8 +42,8 @@ public:
     // read. Empty for a device gone before they were read.
     std::u16string productString();
     std::u16string serialNumberString();
-    // Read from the device each time and never kept: what the status texts
-    // show of a device stays as it was without this read.
+    // Read from the system's list of devices each time and never kept:
+    // what the status texts show of a device stays as it was without it.
     std::u16string freshSerialNumber();
 
     // A relay board's id as its state report tells it: read from the open

@@ -208,12 +208,18 @@ void BrokerSession::announce() {
     for (const MqttMessage& config : configs_) publish(config);
     // The outputs' entities and every state go out again with the next publishView().
     announcedHolds_.reset();
+    announcedSensors_.forget();
     sent_.forget();
 }
 
 void BrokerSession::publishView(Clock::time_point now) {
     const StationView view = shared_.view();
-    if (!prefix_.empty()) announceOutputs(view.holds);
+    if (!prefix_.empty()) {
+        announceOutputs(view.holds);
+        // Before the states, so that a new entity finds its first value.
+        for (const MqttMessage& config : announcedSensors_.due(topics_, prefix_, device_, view.sensors))
+            publish(config);
+    }
     for (const MqttMessage& m : sent_.due(stateMessages(topics_, view), now)) publish(m);
 }
 

@@ -18,6 +18,7 @@
 #include "mqtt/discovery.h"
 #include "mqtt/mosquitto_client.h"
 #include "mqtt/reconnect_backoff.h"
+#include "mqtt/sensor_entities.h"
 #include "mqtt/takeover_watch.h"
 
 namespace nembra {
@@ -90,6 +91,7 @@ private:
     // Which outputs were held when their entities were announced last; none
     // since the last announcement.
     std::optional<std::array<bool, kSwitchChannels>> announcedHolds_;
+    SensorAnnouncements announcedSensors_;
     std::string attemptError_;  // the library's first error line of this attempt
     LineOnChange reports_;      // one line per change of state, however often it is retried
     int lastAcknowledged_ = 0;  // the id of the message the broker acknowledged last

@@ -95,6 +95,24 @@ MqttMessage temperatureSensor(const Topics& topics, std::string_view prefix, con
     return configMessage(prefix, device, entity, std::move(config));
 }
 
+struct QuantityLook {
+    const char* nameSuffix;  // after the label
+    const char* deviceClass;
+    const char* unit;
+};
+
+QuantityLook quantityLook(Quantity quantity) {
+    switch (quantity) {
+        case Quantity::Humidity: return {" humidity", "humidity", "%"};
+        case Quantity::DewPoint: return {" dew point", "temperature", "°C"};
+        case Quantity::Temperature: break;
+    }
+    return {"", "temperature", "°C"};
+}
+
+// Tenths are what the sensors can tell apart; the state keeps hundredths.
+constexpr int kSensorDisplayPrecision = 1;
+
 MqttMessage textSensor(const Topics& topics, std::string_view prefix, const DeviceInfo& device, Entity entity,
                        const std::string& stateTopic, bool diagnostic) {
     JsonObject config = entityConfig(topics, device, entity);
@@ -143,6 +161,39 @@ MqttMessage buttonConfig(const Topics& topics, std::string_view prefix, const De
 }
 
 }  // namespace
+
+std::string objectIdText(std::string_view name) {
+    std::string out;
+    for (const char c : name) {
+        const bool kept = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+        if (kept) {
+            out += c;
+        } else {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "_%02x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+            out += escaped;
+        }
+    }
+    return out;
+}
+
+MqttMessage sensorConfig(const Topics& topics, std::string_view prefix, const DeviceInfo& device, std::string_view name,
+                         std::string_view label, Quantity quantity) {
+    const QuantityLook look = quantityLook(quantity);
+    const Entity entity{"sensor", "sensor_" + objectIdText(name) + "_" + std::string(quantityName(quantity)),
+                        std::string(label) + look.nameSuffix};
+    JsonObject config = entityConfig(topics, device, entity, true);
+    config
+        .raw("availability", "[" + availabilityEntry(topics.availability()).str() + "," +
+                                 availabilityEntry(topics.sensorAvailability(name)).str() + "]")
+        .text("availability_mode", "all")
+        .text("state_topic", topics.sensorValue(name, quantity))
+        .text("device_class", look.deviceClass)
+        .text("unit_of_measurement", look.unit)
+        .text("state_class", "measurement")
+        .raw("suggested_display_precision", std::to_string(kSensorDisplayPrecision));
+    return configMessage(prefix, device, entity, std::move(config));
+}
 
 std::string jsonString(std::string_view utf8) {
     std::string out = "\"";

@@ -34,6 +34,17 @@ std::vector<MqttMessage> discoveryConfigs(const Topics& topics, std::string_view
 std::vector<MqttMessage> outputConfigs(const Topics& topics, std::string_view prefix, const DeviceInfo& device,
                                        int channel, bool held);
 
+// The config of one quantity of the sensor `name` (topicSafeSensorName()),
+// named after its UTF-8 `label`: available while both the station and the
+// sensor are online, its state in hundredths.
+MqttMessage sensorConfig(const Topics& topics, std::string_view prefix, const DeviceInfo& device, std::string_view name,
+                         std::string_view label, Quantity quantity);
+
+// `name` fit for Home Assistant's object ids ([A-Za-z0-9_-]): every other
+// character becomes '_' and its two hex digits, so that distinct names stay
+// distinct ("a_b.c" -> "a_5fb_2ec").
+std::string objectIdText(std::string_view name);
+
 // Where Home Assistant says "online" when it (re)starts.
 inline std::string discoveryStatusTopic(std::string_view prefix) { return std::string(prefix) + "/status"; }
 

@@ -83,4 +83,8 @@ void MqttBridge::onRefresh(const Readings& readings, const ChannelState& channel
     });
 }
 
+void MqttBridge::onSensors(const SensorList& sensors) {
+    shared_->updateView([&sensors](StationView& v) { v.sensors = sensors; });
+}
+
 }  // namespace nembra

@@ -1,6 +1,7 @@
 #include "mqtt/station_view.h"
 
 #include "core/cp1251.h"
+#include "mqtt/sensor_entities.h"
 #include "weather/forecast.h"
 
 namespace nembra {
@@ -17,6 +18,7 @@ std::vector<MqttMessage> stateMessages(const Topics& topics, const StationView& 
         messages.push_back({topics.switchState({SwitchKind::Output, channel}), switchText(view.outputs[channel] > 0)});
         messages.push_back({topics.switchState({SwitchKind::Hold, channel}), switchText(view.holds[channel] != 0)});
     }
+    for (MqttMessage& m : sensorStateMessages(topics, view.sensors)) messages.push_back(std::move(m));
     return messages;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/sensor_list.h"
 #include "core/settings.h"
 #include "mqtt/topics.h"
 
@@ -29,6 +30,7 @@ struct StationView {
     bool forecastKnown = false;
     ChannelArray outputs{};  // as checkS: above 0 is on
     ChannelArray holds{};    // as checkU: not 0 is held
+    SensorList sensors;      // every sensor, as the station last listed them
 
     bool temperatureKnown() const { return sensorPresent && readingSeen; }
     bool operator==(const StationView&) const = default;
@@ -51,7 +53,7 @@ struct MqttMessage {
 // Every state message of the view, in a fixed order: the temperature (only
 // while it is known) and then its availability, so that "online" never
 // shows a stale value; the two status texts, the forecast, then output and
-// hold of each channel.
+// hold of each channel; then each sensor's (sensorStateMessages()).
 std::vector<MqttMessage> stateMessages(const Topics& topics, const StationView& view);
 
 // What went out, so that only changes go out again; the message on one

@@ -6,7 +6,35 @@ namespace {
 
 std::string_view kindLevel(SwitchKind kind) { return kind == SwitchKind::Output ? "output" : "hold"; }
 
+std::string sensorLevel(const std::string& base, std::string_view name) {
+    return base + "/sensor/" + std::string(name);
+}
+
 }  // namespace
+
+std::string_view quantityName(Quantity quantity) {
+    switch (quantity) {
+        case Quantity::Temperature: return "temperature";
+        case Quantity::Humidity: return "humidity";
+        case Quantity::DewPoint: return "dew_point";
+    }
+    return "temperature";
+}
+
+bool topicSafeSensorName(std::string_view name) {
+    if (name.empty()) return false;
+    for (const char c : name) {
+        const bool letterOrDigit = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        if (!letterOrDigit && c != '.' && c != '_' && c != '-') return false;
+    }
+    return true;
+}
+
+std::string Topics::sensorValue(std::string_view name, Quantity quantity) const {
+    return sensorLevel(base_, name) + "/" + std::string(quantityName(quantity));
+}
+
+std::string Topics::sensorAvailability(std::string_view name) const { return sensorLevel(base_, name) + "/available"; }
 
 std::string Topics::switchState(SwitchTarget target) const {
     return base_ + "/" + std::string(kindLevel(target.kind)) + "/" + std::to_string(target.channel);

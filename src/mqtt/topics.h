@@ -7,6 +7,10 @@
 //   BASE/thermometer_status, BASE/module_status, BASE/forecast   texts
 //   BASE/output/N, BASE/hold/N       ON / OFF, channel N = 0..7
 //   BASE/output/N/set, BASE/hold/N/set   commands, ON / OFF
+//   BASE/sensor/NAME/temperature     each sensor by its stable name: °C,
+//   BASE/sensor/NAME/humidity        % RH and dew point °C in hundredths
+//   BASE/sensor/NAME/dew_point       ("21.25")
+//   BASE/sensor/NAME/available       online / offline: the sensor answers
 #pragma once
 
 #include <optional>
@@ -19,6 +23,17 @@ namespace nembra {
 inline constexpr int kSwitchChannels = 8;
 
 enum class SwitchKind { Output, Hold };
+
+// What a sensor measures, each one entity and one state topic.
+enum class Quantity { Temperature, Humidity, DewPoint };
+
+// "temperature", "humidity", "dew_point": the last level of its state topic
+// and of its object id.
+std::string_view quantityName(Quantity quantity);
+
+// A sensor's stable name may become a topic level: made only of
+// [A-Za-z0-9._-] and not empty, so never '+', '#', '/' or NUL.
+bool topicSafeSensorName(std::string_view name);
 
 struct SwitchTarget {
     SwitchKind kind = SwitchKind::Output;
@@ -40,6 +55,9 @@ public:
     std::string forecast() const { return base_ + "/forecast"; }
     std::string switchState(SwitchTarget target) const;
     std::string switchCommand(SwitchTarget target) const { return switchState(target) + "/set"; }
+    // `name` must be topicSafeSensorName().
+    std::string sensorValue(std::string_view name, Quantity quantity) const;
+    std::string sensorAvailability(std::string_view name) const;
 
     // The subscriptions that bring every command (and topics that only look
     // like one, such as BASE/output/9/set).

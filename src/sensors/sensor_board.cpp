@@ -26,12 +26,9 @@ SensorBoard::Known& SensorBoard::know(const std::string& name) {
         known.settings = settingsWithoutOffsets(settings_, name);
         warn_(e.settingKey() + ": " + e.what() + "; the sensor is shown without offsets");
     }
-    const std::string kind(sensorKindText(sensorKindOf(name)));
     if (known.settings.off) {
-        warn_("sensor " + name + " (" + kind + ") is switched off by Sensor_" + name + "_off");
+        warn_("sensor " + name + " is switched off by " + sensorSettingKey(name, "off"));
     } else {
-        warn_("sensor " + name + " (" + kind + ")" +
-              (known.settings.label.empty() ? "" : " labelled " + known.settings.label));
         known.index = list_.size();
         list_.push_back({name, known.settings.label.empty() ? name : known.settings.label, false, false, {}, {}, {}});
     }

@@ -29,9 +29,8 @@ public:
     };
 
     // `settings` holds the sensors' settings; `wanted` is the setting
-    // Sensor. `warn` hears one line for each sensor as it is first found
-    // (its name, for the user to copy into the settings) and for an offset
-    // that does not convert.
+    // Sensor. `warn` hears one line for a sensor switched off and for an
+    // offset that does not convert (the sources name each sensor they find).
     SensorBoard(SettingsList settings, std::string wanted, Warning warn);
 
     Change sample(const SensorSample& sample);

@@ -157,9 +157,7 @@ TEST_F(CalibratedSensorRouterTest, TheListCarriesEverySensorCalibrated) {
         {"temper-1-2-internal", "temper-1-2-internal", true, true, 2000, 10000, 2000},  // 98 + 5 % is 100 %
     };
     EXPECT_EQ(list(), expected);
-    EXPECT_EQ(lines_,
-              (Lines{"sensor w1-28-000000000001 (1-wire) labelled Greenhouse", "sensor temper-1-2-internal (TEMPer)",
-                     "sensor w1-28-00000000000b (1-wire) is switched off by Sensor_w1-28-00000000000b_off"}));
+    EXPECT_EQ(lines_, (Lines{"sensor w1-28-00000000000b is switched off by Sensor_w1-28-00000000000b_off"}));
 
     // The own thermometer takes the shown mark while it is attached.
     own(true);

@@ -29,6 +29,9 @@
 //                        on its vendor interface, at USB port "1-NAME") whose
 //                        internal sensor reads CENTI hundredths of °C and
 //                        which has no probe; plugged in by its first command
+//                        (the first after an unplug)
+//   temper NAME CENTI RH the same stick, its internal sensor reading RH
+//                        hundredths of % relative humidity as well
 //   status               asks for the two status texts
 //
 // Lines on standard output, each flushed as soon as written:
@@ -185,6 +188,7 @@ private:
             if (!bus_.plug(f[1], vid, pid, product, serial, verb == "plug")) throw std::invalid_argument("name in use");
         } else if (verb == "unplug" && f.size() == 2) {
             if (!bus_.unplug(f[1])) throw std::invalid_argument("no such device");
+            tempers_.erase(f[1]);  // its next temper command plugs it in again
         } else if (verb == "report" && f.size() >= 3) {
             std::vector<std::uint8_t> report;
             for (std::size_t i = 2; i < f.size(); ++i) report.push_back(std::uint8_t(parseHex(f[i], 0xFF)));
@@ -205,8 +209,8 @@ private:
                 answer.insert(answer.end(), {0x00, 0x00, boards_.relays(name)});
                 return answer;
             });
-        } else if (verb == "temper" && f.size() == 3) {
-            temper(f[1], std::stoi(f[2]));
+        } else if (verb == "temper" && (f.size() == 3 || f.size() == 4)) {
+            temper(f[1], std::stoi(f[2]), f.size() == 4 ? std::stoi(f[3]) : kNoTemperSensor);
         } else if (verb == "status" && f.size() == 1 && station_) {
             const StationState& state = station_->state();
             out_.line("status " + cp1251ToUtf8(state.sensorStatus) + "\t" + cp1251ToUtf8(state.moduleStatus));
@@ -217,9 +221,18 @@ private:
 
     // The stick answers its firmware query and the read command as a V3
     // stick does: 8-byte reports, no report ID of its own.
-    void temper(const std::string& name, int centiCelsius) {
-        auto [it, added] = tempers_.try_emplace(name, std::make_shared<std::atomic<int>>(centiCelsius));
-        it->second->store(centiCelsius);
+    // The firmware's word for "no value" in a humidity field.
+    static constexpr int kNoTemperSensor = 0x4E20;
+
+    struct TemperValues {
+        std::atomic<int> centiCelsius;
+        std::atomic<int> centiPercent;
+    };
+
+    void temper(const std::string& name, int centiCelsius, int centiPercent) {
+        auto [it, added] = tempers_.try_emplace(name, std::make_shared<TemperValues>());
+        it->second->centiCelsius.store(centiCelsius);
+        it->second->centiPercent.store(centiPercent);
         if (!added) return;
         ScriptedHidBus::PlugOptions options;
         options.usagePage = 0xFF00;
@@ -236,10 +249,11 @@ private:
                 return std::vector<Report>{first, second};
             }
             if (written[2] != 0x80) return std::vector<Report>{};
-            const auto value = std::uint16_t(std::int16_t(reading->load()));
-            return std::vector<Report>{
-                {0x00, 0x80, 0x80, std::uint8_t(value >> 8), std::uint8_t(value), 0x4E, 0x20, 0, 0},
-                {0x00, 0x80, 0x01, 0x4E, 0x20, 0x4E, 0x20, 0, 0}};
+            const auto value = std::uint16_t(std::int16_t(reading->centiCelsius.load()));
+            const auto humidity = std::uint16_t(reading->centiPercent.load());
+            return std::vector<Report>{{0x00, 0x80, 0x80, std::uint8_t(value >> 8), std::uint8_t(value),
+                                        std::uint8_t(humidity >> 8), std::uint8_t(humidity), 0, 0},
+                                       {0x00, 0x80, 0x01, 0x4E, 0x20, 0x4E, 0x20, 0, 0}};
         });
     }
 
@@ -247,7 +261,7 @@ private:
     Output& out_;
     RelayBoards& boards_;
     Station* station_ = nullptr;
-    std::map<std::string, std::shared_ptr<std::atomic<int>>> tempers_;
+    std::map<std::string, std::shared_ptr<TemperValues>> tempers_;
 };
 
 // Reads standard input on the main thread's event loop, line by line.

@@ -52,6 +52,18 @@ def default_entries(thermo_port, camera_port, history_port=None, **overrides):
     return [f"{k}={v}" for k, v in values.items()]
 
 
+def fake_w1_probe(sysfs, rom, milli):
+    """A 1-wire probe (ROM id such as "28-0316a279d6ff") in the fake sysfs
+    tree under `sysfs` (NEMBRA_SYSFS_ROOT), reading `milli` thousandths of
+    °C; its folder, which the test removes to unplug the probe."""
+    probe = os.path.join(sysfs, "sys/bus/w1/devices", rom)
+    os.makedirs(probe, exist_ok=True)
+    scratchpad = "58 01 4b 46 7f ff 08 10 8c"
+    with open(os.path.join(probe, "w1_slave"), "w") as f:
+        f.write(f"{scratchpad} : crc=8c YES\n{scratchpad} t={milli}\n")
+    return probe
+
+
 class Station:
     """One station process. Use as a context manager."""
 

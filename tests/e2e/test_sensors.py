@@ -2,7 +2,6 @@
 bus, gives the headless station, without its own thermometer, its reading:
 in whole degrees on the thermometer page and in /metrics, until it goes."""
 
-import os
 import re
 import shutil
 import tempfile
@@ -10,11 +9,9 @@ import unittest
 
 from prometheus_client.parser import text_string_to_metric_families
 
-from station import ScriptedStation, Station, default_entries, fetch, free_port, wait_for
+from station import ScriptedStation, Station, default_entries, fake_w1_probe, fetch, free_port, wait_for
 
 PROBE = "28-0316a279d6ff"
-# 21.500 °C: the page shows 22, halves away from zero.
-W1_SLAVE = "58 01 4b 46 7f ff 08 10 8c : crc=8c YES\n58 01 4b 46 7f ff 08 10 8c t=21500\n"
 
 
 def metrics(port):
@@ -32,10 +29,8 @@ class OneWireProbe(unittest.TestCase):
     def setUp(self):
         self.sysfs = tempfile.mkdtemp(prefix="nembra-sysfs-")
         self.addCleanup(shutil.rmtree, self.sysfs, ignore_errors=True)
-        self.probe = os.path.join(self.sysfs, "sys/bus/w1/devices", PROBE)
-        os.makedirs(self.probe)
-        with open(os.path.join(self.probe, "w1_slave"), "w") as f:
-            f.write(W1_SLAVE)
+        # 21.500 °C: the page shows 22, halves away from zero.
+        self.probe = fake_w1_probe(self.sysfs, PROBE, 21500)
 
     def test_the_probe_is_the_stations_reading_until_it_goes(self):
         thermo, camera, history = free_port(), free_port(), free_port()
