@@ -1,6 +1,6 @@
 """The history of several sensors in the real station: two TEMPer sticks on
-the scripted HID bus and a 1-wire probe in a fake sysfs tree, one with a
-label, one with an offset, recorded minute by minute under the test clock.
+the scripted HID bus, one with humidity, and a 1-wire probe in a fake sysfs
+tree, with a label and offsets, recorded minute by minute under the test clock.
 Each sensor's minutes come back in hundredths, the list names them all, the
 page draws a chart for each, and a probe taken away leaves a gap in its
 series and comes back under its own name."""
@@ -11,11 +11,12 @@ import shutil
 import tempfile
 import unittest
 
-from station import wait_for
+from station import fake_w1_probe, wait_for
 from test_history import FAKETIME, HistoryStation, TestClock, get, ports
-from test_sensors import PROBE, W1_SLAVE
 
+PROBE = "28-00000a1b2c3d"
 PROBE_NAME = f"w1-{PROBE}"
+STICK = "temper-1-t1-internal"  # with humidity
 
 
 def sensors(port):
@@ -34,17 +35,17 @@ class ThreeSensors(unittest.TestCase):
     def setUpClass(cls):
         cls.folder = tempfile.mkdtemp(prefix="nembra-history-sensors-")
         cls.addClassCleanup(shutil.rmtree, cls.folder, True)
-        cls.probe = os.path.join(cls.folder, "sys/bus/w1/devices", PROBE)
         cls.put_probe()
         cls.clock = TestClock(cls.folder, "2024-06-10 12:00:05")
-        extra = ["Sensor_temper-1-t1-internal_label=Теплица & двор", f"Sensor_{PROBE_NAME}_offset=-1.5"]
+        extra = [f"Sensor_{STICK}_label=Теплица & двор", f"Sensor_{STICK}_humidity_offset=2",
+                 f"Sensor_{PROBE_NAME}_offset=-1.5"]
         cls.station = HistoryStation(cls.clock, ports(), devices=(), extra=extra,
                                      env={"NEMBRA_SYSFS_ROOT": cls.folder})
         cls.addClassCleanup(cls.station.__exit__, None, None, None)
         cls.station.start().wait_ready()
         cls.station.wait_port(cls.station.history)
         port = cls.station.history
-        cls.station.send("temper t1 2125")
+        cls.station.send("temper t1 2125 4550")
         cls.station.send("temper t2 -350")
         names = {"temper-1-t1-internal", "temper-1-t2-internal", PROBE_NAME}
         assert wait_for(lambda: {n for n, s in sensors(port).items() if s["present"]} == names, 15), sensors(port)
@@ -61,9 +62,7 @@ class ThreeSensors(unittest.TestCase):
 
     @classmethod
     def put_probe(cls):
-        os.makedirs(cls.probe)
-        with open(os.path.join(cls.probe, "w1_slave"), "w") as f:
-            f.write(W1_SLAVE)
+        cls.probe = fake_w1_probe(cls.folder, PROBE, 21500)
 
     @classmethod
     def next_minute(cls, clock, written):
@@ -74,17 +73,24 @@ class ThreeSensors(unittest.TestCase):
         listed = sensors(self.station.history)
         # In the order found: the probe was there at the start.
         self.assertEqual(list(listed), [PROBE_NAME, "temper-1-t1-internal", "temper-1-t2-internal"])
-        self.assertEqual(listed["temper-1-t1-internal"],
-                         {"name": "temper-1-t1-internal", "label": "Теплица & двор", "present": True,
-                          "shown": listed["temper-1-t1-internal"]["shown"], "quantities": ["temperature"]})
+        self.assertEqual(listed[STICK],
+                         {"name": STICK, "label": "Теплица & двор", "present": True, "shown": listed[STICK]["shown"],
+                          "quantities": ["temperature", "humidity", "dew_point"]})
+        self.assertEqual(listed["temper-1-t2-internal"]["quantities"], ["temperature"])
         self.assertEqual(listed[PROBE_NAME]["label"], PROBE_NAME)
         self.assertEqual(sum(s["shown"] for s in listed.values()), 1)
 
     def test_each_sensors_minutes_are_its_own_in_hundredths_with_the_offset(self):
         port = self.station.history
-        first = csv_rows(port, "temper-1-t1-internal")
-        self.assertEqual([row[0] for row in first[:2]], ["2024-06-10T12:00:00+03:00", "2024-06-10T12:01:00+03:00"])
-        self.assertEqual([row[1:4] for row in first], [["21.25"] * 3] * 4)
+        head, text = get(port, f"/history.csv?sensor={STICK}&from=2024-06-10")
+        self.assertEqual(text.decode().split("\r\n")[0],
+                         "time,min,max,last,count,humidity_min,humidity_max,humidity_last,"
+                         "dew_point_min,dew_point_max,dew_point_last")
+        stick = csv_rows(port, STICK)
+        self.assertEqual([row[0] for row in stick[:2]], ["2024-06-10T12:00:00+03:00", "2024-06-10T12:01:00+03:00"])
+        self.assertEqual([row[1:4] + row[5:8] for row in stick], [["21.25"] * 3 + ["47.5"] * 3] * 4)
+        # The dew point of 21.25 °C at 47.5 %: about 9.7 °C.
+        self.assertTrue(all(9.5 < float(value) < 10 for row in stick for value in row[8:11]), stick)
         self.assertEqual([row[1:4] for row in csv_rows(port, "temper-1-t2-internal")], [["-3.5"] * 3] * 4)
         # 21.500 °C less 1.5.
         self.assertEqual({tuple(row[1:4]) for row in csv_rows(port, PROBE_NAME)}, {("20", "20", "20")})
@@ -107,7 +113,9 @@ class ThreeSensors(unittest.TestCase):
         for heading in ("<h2>Теплица &amp; двор</h2>", "<h2>temper-1-t2-internal</h2>", f"<h2>{PROBE_NAME}</h2>"):
             self.assertGreater(html.index(heading), footer, heading)
         self.assertEqual(html.count('<section class="sensor">'), 3)
-        self.assertIn("<title>Теплица &amp; двор: Температура, последние 24 часа</title>", html)
+        for chart in ("Температура", "Влажность", "Точка росы"):
+            self.assertIn(f"<title>Теплица &amp; двор: {chart}, последние 24 часа</title>", html)
+        self.assertEqual(html.count("Влажность, последние 24 часа</title>"), 1)
 
 
 if __name__ == "__main__":
