@@ -582,7 +582,7 @@ std::vector<StoredSensor> HistoryReader::sensors() {
     c.sensors.reset();
     std::vector<StoredSensor> sensors;
     for (auto& [id, sensor] : found) {
-        for (Quantity quantity : kQuantities) {
+        for (SeriesQuantity quantity : kQuantities) {
             c.hasQuantity.reset().bind(id).bind(static_cast<std::int64_t>(quantity));
             if (c.hasQuantity.step() && c.hasQuantity.integer(0) != 0) sensor.quantities.push_back(quantity);
             c.hasQuantity.reset();
@@ -592,11 +592,11 @@ std::vector<StoredSensor> HistoryReader::sensors() {
     return sensors;
 }
 
-std::map<Quantity, std::vector<MinuteRow>> HistoryReader::sensorMinutes(const std::string& name, std::int64_t from,
-                                                                        std::int64_t to) {
+std::map<SeriesQuantity, std::vector<MinuteRow>> HistoryReader::sensorMinutes(const std::string& name,
+                                                                              std::int64_t from, std::int64_t to) {
     Statement& q = connection_->sensorMinutes;
-    std::map<Quantity, std::vector<MinuteRow>> series;
-    for (Quantity quantity : kQuantities) {
+    std::map<SeriesQuantity, std::vector<MinuteRow>> series;
+    for (SeriesQuantity quantity : kQuantities) {
         q.reset().bind(name).bind(static_cast<std::int64_t>(quantity)).bind(from).bind(to);
         std::vector<MinuteRow> rows;
         while (q.step())
@@ -609,7 +609,7 @@ std::map<Quantity, std::vector<MinuteRow>> HistoryReader::sensorMinutes(const st
     return series;
 }
 
-std::vector<ChartPoint> HistoryReader::sensorSeries(const std::string& name, Quantity quantity,
+std::vector<ChartPoint> HistoryReader::sensorSeries(const std::string& name, SeriesQuantity quantity,
                                                     const SeriesPlan& plan) {
     if (plan.source == Resolution::day) throw FileError("a sensor's series is read by minutes or hours");
     Statement& q = plan.source == Resolution::hour ? connection_->sensorHourSeries : connection_->sensorMinuteSeries;

@@ -109,9 +109,10 @@ public:
     std::vector<MonthFrost> frostDays(const Date& from, const Date& to) override;
     std::int64_t databaseBytes() override;
     std::vector<StoredSensor> sensors() override;
-    std::map<Quantity, std::vector<MinuteRow>> sensorMinutes(const std::string& name, std::int64_t from,
-                                                             std::int64_t to) override;
-    std::vector<ChartPoint> sensorSeries(const std::string& name, Quantity quantity, const SeriesPlan& plan) override;
+    std::map<SeriesQuantity, std::vector<MinuteRow>> sensorMinutes(const std::string& name, std::int64_t from,
+                                                                   std::int64_t to) override;
+    std::vector<ChartPoint> sensorSeries(const std::string& name, SeriesQuantity quantity,
+                                         const SeriesPlan& plan) override;
 
 private:
     struct Connection;

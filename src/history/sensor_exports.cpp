@@ -10,24 +10,24 @@ namespace nembra {
 
 namespace {
 
-void addQuantity(std::vector<Quantity>& quantities, Quantity quantity) {
+void addQuantity(std::vector<SeriesQuantity>& quantities, SeriesQuantity quantity) {
     if (std::find(quantities.begin(), quantities.end(), quantity) == quantities.end()) quantities.push_back(quantity);
 }
 
-void inOrder(std::vector<Quantity>& quantities) {
+void inOrder(std::vector<SeriesQuantity>& quantities) {
     std::sort(quantities.begin(), quantities.end(),
-              [](Quantity a, Quantity b) { return static_cast<int>(a) < static_cast<int>(b); });
+              [](SeriesQuantity a, SeriesQuantity b) { return static_cast<int>(a) < static_cast<int>(b); });
 }
 
 // The columns of a sensor's export: temperature first, always.
-std::vector<Quantity> columnsOf(const SensorListing& sensor) {
-    std::vector<Quantity> columns{Quantity::temperature};
-    for (Quantity quantity : sensor.quantities) addQuantity(columns, quantity);
+std::vector<SeriesQuantity> columnsOf(const SensorListing& sensor) {
+    std::vector<SeriesQuantity> columns{SeriesQuantity::temperature};
+    for (SeriesQuantity quantity : sensor.quantities) addQuantity(columns, quantity);
     return columns;
 }
 
 // One minute's row of each quantity, null where it has none.
-using MinuteValues = std::map<Quantity, const MinuteRow*>;
+using MinuteValues = std::map<SeriesQuantity, const MinuteRow*>;
 
 std::map<std::int64_t, MinuteValues> byMinute(const QuantityRows& rows) {
     std::map<std::int64_t, MinuteValues> minutes;
@@ -37,16 +37,16 @@ std::map<std::int64_t, MinuteValues> byMinute(const QuantityRows& rows) {
 }
 
 // The field names of a quantity's columns: "min" for the temperature, "humidity_min" beside it.
-std::string fieldName(Quantity quantity, const char* field) {
-    return quantity == Quantity::temperature ? field : std::string(quantityName(quantity)) + "_" + field;
+std::string fieldName(SeriesQuantity quantity, const char* field) {
+    return quantity == SeriesQuantity::temperature ? field : std::string(seriesQuantityName(quantity)) + "_" + field;
 }
 
 // The values of one minute, each after its field's prefix; `none` where missing.
 template <class Prefix>
-std::string minuteFields(const MinuteValues& values, const std::vector<Quantity>& columns, Prefix prefix,
+std::string minuteFields(const MinuteValues& values, const std::vector<SeriesQuantity>& columns, Prefix prefix,
                          const char* none) {
     std::string out;
-    for (Quantity quantity : columns) {
+    for (SeriesQuantity quantity : columns) {
         const auto it = values.find(quantity);
         const MinuteRow* row = it == values.end() ? nullptr : it->second;
         static constexpr const char* kFields[] = {"min", "max", "last"};
@@ -54,7 +54,7 @@ std::string minuteFields(const MinuteValues& values, const std::vector<Quantity>
             out += prefix(fieldName(quantity, kFields[i]));
             out += row ? hundredthsText(i == 0 ? row->lo : i == 1 ? row->hi : row->last) : std::string(none);
         }
-        if (quantity != Quantity::temperature) continue;
+        if (quantity != SeriesQuantity::temperature) continue;
         out += prefix("count");
         out += row ? std::to_string(row->count) : std::string(none);
     }
@@ -67,7 +67,7 @@ std::vector<SensorListing> listSensors(const std::vector<StoredSensor>& stored, 
     std::vector<SensorListing> sensors;
     for (const SensorReading& reading : live) {
         SensorListing listing{reading.name, reading.label, reading.present, reading.shown, {}};
-        for (Quantity quantity : kQuantities)
+        for (SeriesQuantity quantity : kQuantities)
             if (valueOf(reading, quantity)) addQuantity(listing.quantities, quantity);
         sensors.push_back(std::move(listing));
     }
@@ -76,7 +76,7 @@ std::vector<SensorListing> listSensors(const std::vector<StoredSensor>& stored, 
                                   [&](const SensorListing& listing) { return listing.name == sensor.name; });
         if (known == sensors.end())
             known = sensors.insert(sensors.end(), {sensor.name, sensor.label, false, false, {}});
-        for (Quantity quantity : sensor.quantities) addQuantity(known->quantities, quantity);
+        for (SeriesQuantity quantity : sensor.quantities) addQuantity(known->quantities, quantity);
     }
     for (SensorListing& listing : sensors) inOrder(listing.quantities);
     return sensors;
@@ -95,8 +95,8 @@ std::string sensorsJson(const std::vector<SensorListing>& sensors) {
         out += "{\"name\":" + jsonString(sensor.name) + ",\"label\":" + jsonString(sensor.label) +
                ",\"present\":" + (sensor.present ? "true" : "false") +
                ",\"shown\":" + (sensor.shown ? "true" : "false") + ",\"quantities\":[";
-        for (Quantity quantity : sensor.quantities)
-            out += (out.back() == '[' ? "\"" : ",\"") + std::string(quantityName(quantity)) + "\"";
+        for (SeriesQuantity quantity : sensor.quantities)
+            out += (out.back() == '[' ? "\"" : ",\"") + std::string(seriesQuantityName(quantity)) + "\"";
         out += "]}";
     }
     return out + "]}";

@@ -19,9 +19,9 @@ namespace nembra {
 struct SensorListing {
     std::string name;
     std::string label;
-    bool present = false;              // answering now
-    bool shown = false;                // gives the station's reading
-    std::vector<Quantity> quantities;  // stored or given now, in kQuantities' order
+    bool present = false;                    // answering now
+    bool shown = false;                      // gives the station's reading
+    std::vector<SeriesQuantity> quantities;  // stored or given now, in kQuantities' order
 
     bool operator==(const SensorListing&) const = default;
 };
@@ -36,7 +36,7 @@ const SensorListing* findSensor(const std::vector<SensorListing>& sensors, const
 // {"sensors":[{"name":..,"label":..,"present":..,"shown":..,"quantities":[..]}]}
 std::string sensorsJson(const std::vector<SensorListing>& sensors);
 
-using QuantityRows = std::map<Quantity, std::vector<MinuteRow>>;
+using QuantityRows = std::map<SeriesQuantity, std::vector<MinuteRow>>;
 
 // time,min,max,last,count[,humidity_min,humidity_max,humidity_last][,dew_point_min,dew_point_max,dew_point_last]
 // with CR LF line ends; a row a minute that has any value, an empty cell

@@ -7,24 +7,24 @@
 
 namespace nembra {
 
-const char* quantityName(Quantity quantity) {
+const char* seriesQuantityName(SeriesQuantity quantity) {
     switch (quantity) {
-        case Quantity::humidity: return "humidity";
-        case Quantity::dewPoint: return "dew_point";
+        case SeriesQuantity::humidity: return "humidity";
+        case SeriesQuantity::dewPoint: return "dew_point";
         default: return "temperature";
     }
 }
 
-std::optional<std::int32_t> valueOf(const SensorReading& sensor, Quantity quantity) {
+std::optional<std::int32_t> valueOf(const SensorReading& sensor, SeriesQuantity quantity) {
     switch (quantity) {
-        case Quantity::humidity: return sensor.centiPercent;
-        case Quantity::dewPoint: return sensor.centiDewPoint;
+        case SeriesQuantity::humidity: return sensor.centiPercent;
+        case SeriesQuantity::dewPoint: return sensor.centiDewPoint;
         default: return sensor.centiCelsius;
     }
 }
 
-bool recordableHundredths(Quantity quantity, std::int32_t hundredths) {
-    if (quantity == Quantity::humidity) return hundredths >= 0 && hundredths <= 10000;
+bool recordableHundredths(SeriesQuantity quantity, std::int32_t hundredths) {
+    if (quantity == SeriesQuantity::humidity) return hundredths >= 0 && hundredths <= 10000;
     return hundredths >= kLowestRecordedCelsius * 100 && hundredths <= kHighestRecordedCelsius * 100;
 }
 
@@ -44,14 +44,15 @@ std::vector<std::string> SensorMinutes::update(std::int64_t utcSeconds, const Se
     for (const SensorReading& sensor : sensors) {
         labels_[sensor.name] = sensor.label;
         if (!sensor.present) continue;
-        for (Quantity quantity : kQuantities) {
+        for (SeriesQuantity quantity : kQuantities) {
             const auto value = valueOf(sensor, quantity);
             if (!value) continue;
             if (recordableHundredths(quantity, *value))
                 open_[{sensor.name, quantity}].add(utcSeconds, *value);
             else
-                unrecorded.push_back("a " + std::string(quantityName(quantity)) + " of " + hundredthsText(*value) +
-                                     " from " + sensor.name + " is outside the recorded range and is not recorded");
+                unrecorded.push_back("a " + std::string(seriesQuantityName(quantity)) + " of " +
+                                     hundredthsText(*value) + " from " + sensor.name +
+                                     " is outside the recorded range and is not recorded");
         }
     }
     return unrecorded;
@@ -62,7 +63,7 @@ void SensorMinutes::carryLatest(std::int64_t utcSeconds) {
     const std::int64_t start = minuteStart(utcSeconds);
     for (const SensorReading& sensor : latest_) {
         if (!sensor.present) continue;
-        for (Quantity quantity : kQuantities) {
+        for (SeriesQuantity quantity : kQuantities) {
             const auto value = valueOf(sensor, quantity);
             if (!value || !recordableHundredths(quantity, *value)) continue;
             MinuteAggregator& series = open_[{sensor.name, quantity}];

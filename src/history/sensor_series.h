@@ -20,21 +20,22 @@
 namespace nembra {
 
 // Stored as these numbers: never renumber.
-enum class Quantity { temperature = 0, humidity = 1, dewPoint = 2 };
-inline constexpr Quantity kQuantities[] = {Quantity::temperature, Quantity::humidity, Quantity::dewPoint};
+enum class SeriesQuantity { temperature = 0, humidity = 1, dewPoint = 2 };
+inline constexpr SeriesQuantity kQuantities[] = {SeriesQuantity::temperature, SeriesQuantity::humidity,
+                                                 SeriesQuantity::dewPoint};
 
 // "temperature", "humidity", "dew_point": the exports' names.
-const char* quantityName(Quantity quantity);
+const char* seriesQuantityName(SeriesQuantity quantity);
 
 // A sensor's value of the quantity, if it has one.
-std::optional<std::int32_t> valueOf(const SensorReading& sensor, Quantity quantity);
+std::optional<std::int32_t> valueOf(const SensorReading& sensor, SeriesQuantity quantity);
 
 // Within the recorded range: the temperatures as recorded_range.h, humidity 0 to 100 %.
-bool recordableHundredths(Quantity quantity, std::int32_t hundredths);
+bool recordableHundredths(SeriesQuantity quantity, std::int32_t hundredths);
 
 struct SeriesKey {
     std::string sensor;  // the sensor's stable name
-    Quantity quantity = Quantity::temperature;
+    SeriesQuantity quantity = SeriesQuantity::temperature;
 
     auto operator<=>(const SeriesKey&) const = default;
 };

@@ -30,13 +30,13 @@ std::pair<std::string, std::string> chart(const SiteContext& context, ChartSpan 
 
 // A sensor's chart of the last 24 hours: its series are in hundredths.
 std::pair<std::string, std::string> sensorChart(const SiteContext& context, const SensorListing& sensor,
-                                                Quantity quantity, Unit unit) {
+                                                SeriesQuantity quantity, Unit unit) {
     static constexpr const char* kHeadings[] = {"Температура, последние 24 часа", "Влажность, последние 24 часа",
                                                 "Точка росы, последние 24 часа"};
     const char* heading = kHeadings[static_cast<int>(quantity)];
     const auto [from, to] = spanWindow(ChartSpan::day, context.nowUtc);
     ChartSpec spec{ChartSpan::day, sensor.label + ": " + heading, planSeries(from, to), unit};
-    if (quantity == Quantity::humidity) spec.measure = Measure::humidity;
+    if (quantity == SeriesQuantity::humidity) spec.measure = Measure::humidity;
     auto points = context.source.sensorSeries(sensor.name, quantity, spec.plan);
     for (ChartPoint& p : points) p = {p.t, p.lo / 100, p.hi / 100, p.mean / 100};
     return {heading, svgChart(spec, points)};
@@ -48,9 +48,9 @@ std::vector<SensorCharts> sensorCharts(const SiteContext& context, Unit unit) {
     std::vector<SensorCharts> sections;
     if (sensors.size() < 2) return sections;
     for (const SensorListing& sensor : sensors) {
-        SensorCharts section{sensor.label, {sensorChart(context, sensor, Quantity::temperature, unit)}};
-        for (Quantity quantity : sensor.quantities)
-            if (quantity != Quantity::temperature)
+        SensorCharts section{sensor.label, {sensorChart(context, sensor, SeriesQuantity::temperature, unit)}};
+        for (SeriesQuantity quantity : sensor.quantities)
+            if (quantity != SeriesQuantity::temperature)
                 section.charts.push_back(sensorChart(context, sensor, quantity, unit));
         sections.push_back(std::move(section));
     }

@@ -21,8 +21,8 @@ namespace nembra {
 // A sensor with stored series, in the order it was first stored.
 struct StoredSensor {
     std::string name;
-    std::string label;                 // as last stored
-    std::vector<Quantity> quantities;  // those with hour rows, in kQuantities' order
+    std::string label;                       // as last stored
+    std::vector<SeriesQuantity> quantities;  // those with hour rows, in kQuantities' order
 
     bool operator==(const StoredSensor&) const = default;
 };
@@ -51,11 +51,11 @@ public:
     virtual std::vector<StoredSensor> sensors() = 0;
     // The named sensor's minute rows in [from, to) of each quantity it has
     // there, in hundredths, oldest first.
-    virtual std::map<Quantity, std::vector<MinuteRow>> sensorMinutes(const std::string& name, std::int64_t from,
-                                                                     std::int64_t to) = 0;
+    virtual std::map<SeriesQuantity, std::vector<MinuteRow>> sensorMinutes(const std::string& name, std::int64_t from,
+                                                                           std::int64_t to) = 0;
     // One series of the named sensor downsampled as a plan of minutes or
     // hours says, in hundredths.
-    virtual std::vector<ChartPoint> sensorSeries(const std::string& name, Quantity quantity,
+    virtual std::vector<ChartPoint> sensorSeries(const std::string& name, SeriesQuantity quantity,
                                                  const SeriesPlan& plan) = 0;
 };
 

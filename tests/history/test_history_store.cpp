@@ -182,48 +182,50 @@ TEST_F(HistoryStoreTest, AFileOfANewerSchemaIsRefusedWithOneClearLineAndLeftUnto
 TEST_F(HistoryStoreTest, EachSensorsSeriesIsStoredAndReadInHundredthsAndPrunedWithTheRest) {
     HistoryWriter writer = openWriter();
     const std::int64_t t = utcAtLocal({2024, 3, 30}, 20, 58);
-    writer.write(
-        {.series = {{{"w1-28-a", Quantity::temperature}, {{t, 2125, 2150, 2150, 2}, {t + 60, 2200, 2210, 2210, 1}}},
-                    {{"temper-1-2-internal", Quantity::temperature}, {{t, -310, -300, -300, 3}}},
-                    {{"temper-1-2-internal", Quantity::humidity}, {{t, 4550, 4600, 4600, 3}}}},
-         .labels = {{"w1-28-a", "Сарай"}, {"temper-1-2-internal", "temper-1-2-internal"}},
-         .now = t + 120});
+    writer.write({.series = {{{"w1-28-a", SeriesQuantity::temperature},
+                              {{t, 2125, 2150, 2150, 2}, {t + 60, 2200, 2210, 2210, 1}}},
+                             {{"temper-1-2-internal", SeriesQuantity::temperature}, {{t, -310, -300, -300, 3}}},
+                             {{"temper-1-2-internal", SeriesQuantity::humidity}, {{t, 4550, 4600, 4600, 3}}}},
+                  .labels = {{"w1-28-a", "Сарай"}, {"temper-1-2-internal", "temper-1-2-internal"}},
+                  .now = t + 120});
     // The same minute again (a restart within it) merges; a new label replaces the old one.
-    writer.write({.series = {{{"w1-28-a", Quantity::temperature}, {{t + 60, 2190, 2190, 2195, 1}}}},
+    writer.write({.series = {{{"w1-28-a", SeriesQuantity::temperature}, {{t + 60, 2190, 2190, 2195, 1}}}},
                   .labels = {{"w1-28-a", "Погреб"}},
                   .now = t + 130});
     HistoryReader reader(file());
-    EXPECT_EQ(reader.sensors(),
-              (std::vector<StoredSensor>{
-                  {"temper-1-2-internal", "temper-1-2-internal", {Quantity::temperature, Quantity::humidity}},
-                  {"w1-28-a", "Погреб", {Quantity::temperature}}}));
+    EXPECT_EQ(
+        reader.sensors(),
+        (std::vector<StoredSensor>{
+            {"temper-1-2-internal", "temper-1-2-internal", {SeriesQuantity::temperature, SeriesQuantity::humidity}},
+            {"w1-28-a", "Погреб", {SeriesQuantity::temperature}}}));
     const auto rows = reader.sensorMinutes("w1-28-a", t, t + 3600);
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows.at(Quantity::temperature),
+    EXPECT_EQ(rows.at(SeriesQuantity::temperature),
               (std::vector<MinuteRow>{{t, 2125, 2150, 2150, 2}, {t + 60, 2190, 2210, 2195, 2}}));
     EXPECT_EQ(reader.sensorMinutes("w1-28-b", t, t + 3600).size(), 0u) << "no other sensor's rows";
-    EXPECT_EQ(reader.sensorMinutes("temper-1-2-internal", t, t + 3600).at(Quantity::humidity),
+    EXPECT_EQ(reader.sensorMinutes("temper-1-2-internal", t, t + 3600).at(SeriesQuantity::humidity),
               (std::vector<MinuteRow>{{t, 4550, 4600, 4600, 3}}));
     EXPECT_TRUE(reader.minutes(0, t + 3600).empty()) << "the shown reading's tables hold only its own";
 
     // The hour rows: the extremes, the mean of the minutes' last values.
     const std::int64_t hour = t - t % 3600;
     const auto hours =
-        reader.sensorSeries("w1-28-a", Quantity::temperature, {Resolution::hour, hour, hour + 3600, 3600});
+        reader.sensorSeries("w1-28-a", SeriesQuantity::temperature, {Resolution::hour, hour, hour + 3600, 3600});
     EXPECT_EQ(hours, (std::vector<ChartPoint>{{hour, 2125, 2210, (2150 + 2210 + 2195) / 3.0}}));
-    const auto minutes = reader.sensorSeries("w1-28-a", Quantity::temperature, {Resolution::minute, t, t + 120, 60});
+    const auto minutes =
+        reader.sensorSeries("w1-28-a", SeriesQuantity::temperature, {Resolution::minute, t, t + 120, 60});
     EXPECT_EQ(minutes.size(), 2u);
 
     // Pruned with the shown reading's rows, by the newest minute of any series.
     const std::int64_t later = t + 2 * 86400;
-    writer.write({.series = {{{"w1-28-a", Quantity::temperature}, {{later, 0, 0, 0, 1}}}},
+    writer.write({.series = {{{"w1-28-a", SeriesQuantity::temperature}, {{later, 0, 0, 0, 1}}}},
                   .labels = {{"w1-28-a", "Погреб"}},
                   .now = later + 60});
     writer.write({.pruneDays = 1, .now = later + 120});
-    EXPECT_EQ(reader.sensorMinutes("w1-28-a", 0, later + 3600).at(Quantity::temperature).size(), 1u);
+    EXPECT_EQ(reader.sensorMinutes("w1-28-a", 0, later + 3600).at(SeriesQuantity::temperature).size(), 1u);
     EXPECT_EQ(reader.sensorMinutes("temper-1-2-internal", 0, later + 3600).size(), 0u);
-    EXPECT_TRUE(
-        reader.sensorSeries("w1-28-a", Quantity::temperature, {Resolution::hour, hour, hour + 3600, 3600}).empty());
+    EXPECT_TRUE(reader.sensorSeries("w1-28-a", SeriesQuantity::temperature, {Resolution::hour, hour, hour + 3600, 3600})
+                    .empty());
 }
 
 // The recording's plan writes to the file as the recorder's thread does,

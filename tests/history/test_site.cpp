@@ -42,21 +42,22 @@ public:
     }
     std::int64_t databaseBytes() override { return 123456; }
     std::vector<StoredSensor> sensors() override { return storedSensors; }
-    std::map<Quantity, std::vector<MinuteRow>> sensorMinutes(const std::string& name, std::int64_t from,
-                                                             std::int64_t to) override {
+    std::map<SeriesQuantity, std::vector<MinuteRow>> sensorMinutes(const std::string& name, std::int64_t from,
+                                                                   std::int64_t to) override {
         sensorSpans.push_back({name, from, to});
-        return sensorRows.count(name) ? sensorRows.at(name) : std::map<Quantity, std::vector<MinuteRow>>{};
+        return sensorRows.count(name) ? sensorRows.at(name) : std::map<SeriesQuantity, std::vector<MinuteRow>>{};
     }
-    std::vector<ChartPoint> sensorSeries(const std::string& name, Quantity quantity, const SeriesPlan& plan) override {
+    std::vector<ChartPoint> sensorSeries(const std::string& name, SeriesQuantity quantity,
+                                         const SeriesPlan& plan) override {
         seriesAsked.emplace_back(name, quantity);
         return {{plan.from, 2050, 2150, 2100}};
     }
 
     bool failing = false;
     std::vector<StoredSensor> storedSensors;
-    std::map<std::string, std::map<Quantity, std::vector<MinuteRow>>> sensorRows;
+    std::map<std::string, std::map<SeriesQuantity, std::vector<MinuteRow>>> sensorRows;
     std::vector<std::tuple<std::string, std::int64_t, std::int64_t>> sensorSpans;
-    std::vector<std::pair<std::string, Quantity>> seriesAsked;
+    std::vector<std::pair<std::string, SeriesQuantity>> seriesAsked;
     std::vector<SeriesPlan> plans;
     std::vector<std::pair<std::int64_t, std::int64_t>> minuteSpans;
     std::vector<MinuteRow> minuteRows;
@@ -275,7 +276,7 @@ TEST_F(SiteTest, WithOneSensorThePageAndTheExportsAreAsWithoutSensors) {
     std::vector<std::string> before;
     for (const char* request : requests) before.push_back(answer(request));
     live.sensors = {liveSensor("hid-0000-0003-1", "hid-0000-0003-1", true, true, -200)};
-    source.storedSensors = {{"hid-0000-0003-1", "hid-0000-0003-1", {Quantity::temperature}}};
+    source.storedSensors = {{"hid-0000-0003-1", "hid-0000-0003-1", {SeriesQuantity::temperature}}};
     for (std::size_t i = 0; i < std::size(requests); ++i) EXPECT_TRUE(answer(requests[i]) == before[i]) << requests[i];
     EXPECT_TRUE(source.seriesAsked.empty());
 }
@@ -284,17 +285,17 @@ TEST_F(SiteTest, WithSeveralSensorsThePageEndsWithAChartSectionForEach) {
     const std::string without = body(answer("GET / HTTP/1.0\r\n\r\n"));
     live.sensors = {liveSensor("hid-0000-0003-1", "hid-0000-0003-1", true, true, -200),
                     liveSensor("temper-1-a-internal", "Теплица <юг>", true, false, 2150, 4550, 880)};
-    source.storedSensors = {{"w1-28-b", "Погреб", {Quantity::temperature}}};  // unplugged, still stored
+    source.storedSensors = {{"w1-28-b", "Погреб", {SeriesQuantity::temperature}}};  // unplugged, still stored
     const std::string html = body(answer("GET / HTTP/1.0\r\n\r\n"));
     const std::string beforeEnd = without.substr(0, without.size() - std::string("</body></html>").size());
     ASSERT_EQ(html.rfind(beforeEnd, 0), 0u) << "the page as it was comes first";
     const std::string sections = html.substr(beforeEnd.size());
     EXPECT_EQ(source.seriesAsked,
-              (std::vector<std::pair<std::string, Quantity>>{{"hid-0000-0003-1", Quantity::temperature},
-                                                             {"temper-1-a-internal", Quantity::temperature},
-                                                             {"temper-1-a-internal", Quantity::humidity},
-                                                             {"temper-1-a-internal", Quantity::dewPoint},
-                                                             {"w1-28-b", Quantity::temperature}}));
+              (std::vector<std::pair<std::string, SeriesQuantity>>{{"hid-0000-0003-1", SeriesQuantity::temperature},
+                                                                   {"temper-1-a-internal", SeriesQuantity::temperature},
+                                                                   {"temper-1-a-internal", SeriesQuantity::humidity},
+                                                                   {"temper-1-a-internal", SeriesQuantity::dewPoint},
+                                                                   {"w1-28-b", SeriesQuantity::temperature}}));
     for (const char* part : {"<section class=\"sensor\"><h2>hid-0000-0003-1</h2>", "<h2>Теплица &lt;юг&gt;</h2>",
                              "<title>Теплица &lt;юг&gt;: Влажность, последние 24 часа</title>", "<h2>Погреб</h2>"})
         EXPECT_NE(sections.find(part), std::string::npos) << part;
@@ -309,8 +310,8 @@ TEST_F(SiteTest, WithSeveralSensorsThePageEndsWithAChartSectionForEach) {
 TEST_F(SiteTest, TheSensorListAndEachSensorsMinutesInHundredths) {
     live.sensors = {liveSensor("temper-1-a-internal", "Теплица \"юг\"", true, false, 2150, 4550, 880),
                     liveSensor("w1-28-b", "Погреб", false, false, std::nullopt)};
-    source.storedSensors = {{"w1-28-b", "Погреб", {Quantity::temperature}},
-                            {"hwmon-old", "old", {Quantity::temperature}}};
+    source.storedSensors = {{"w1-28-b", "Погреб", {SeriesQuantity::temperature}},
+                            {"hwmon-old", "old", {SeriesQuantity::temperature}}};
     EXPECT_EQ(body(answer("GET /sensors.json HTTP/1.0\r\n\r\n")),
               "{\"sensors\":[{\"name\":\"temper-1-a-internal\",\"label\":\"Теплица \\\"юг\\\"\",\"present\":true,"
               "\"shown\":false,\"quantities\":[\"temperature\",\"humidity\",\"dew_point\"]},"
@@ -321,10 +322,10 @@ TEST_F(SiteTest, TheSensorListAndEachSensorsMinutesInHundredths) {
 
     const std::int64_t t = utcAtLocal({2024, 3, 30}, 10);
     source.sensorRows["temper-1-a-internal"] = {
-        {Quantity::temperature, {{t, 2125, 2150, 2150, 2}, {t + 60, -5, 0, 0, 1}}},
-        {Quantity::humidity, {{t, 4500, 4550, 4550, 2}}},
-        {Quantity::dewPoint, {{t + 60, 880, 880, 880, 1}}}};
-    source.sensorRows["w1-28-b"] = {{Quantity::temperature, {{t, 100, 100, 100, 1}}}};
+        {SeriesQuantity::temperature, {{t, 2125, 2150, 2150, 2}, {t + 60, -5, 0, 0, 1}}},
+        {SeriesQuantity::humidity, {{t, 4500, 4550, 4550, 2}}},
+        {SeriesQuantity::dewPoint, {{t + 60, 880, 880, 880, 1}}}};
+    source.sensorRows["w1-28-b"] = {{SeriesQuantity::temperature, {{t, 100, 100, 100, 1}}}};
     EXPECT_EQ(body(answer("GET /history.csv?sensor=temper-1-a-internal&from=2024-03-30 HTTP/1.0\r\n\r\n")),
               "time,min,max,last,count,humidity_min,humidity_max,humidity_last,dew_point_min,dew_point_max,"
               "dew_point_last\r\n"
