@@ -92,7 +92,7 @@ std::string sensorsJson(const std::vector<SensorListing>& sensors) {
     std::string out = "{\"sensors\":[";
     for (const SensorListing& sensor : sensors) {
         if (out.back() != '[') out += ',';
-        out += "{\"name\":" + jsonString(sensor.name) + ",\"label\":" + jsonString(sensor.label) +
+        out += "{\"name\":" + jsonStringLiteral(sensor.name) + ",\"label\":" + jsonStringLiteral(sensor.label) +
                ",\"present\":" + (sensor.present ? "true" : "false") +
                ",\"shown\":" + (sensor.shown ? "true" : "false") + ",\"quantities\":[";
         for (SeriesQuantity quantity : sensor.quantities)
@@ -118,8 +118,9 @@ std::string sensorMinutesCsv(const SensorListing& sensor, const QuantityRows& ro
 
 std::string sensorMinutesJson(const SensorListing& sensor, const Date& from, const Date& to, const QuantityRows& rows) {
     const auto columns = columnsOf(sensor);
-    std::string out = "{\"sensor\":" + jsonString(sensor.name) + ",\"label\":" + jsonString(sensor.label) +
-                      ",\"from\":\"" + isoDate(from) + "\",\"to\":\"" + isoDate(to) + "\",\"minutes\":[";
+    std::string out = "{\"sensor\":" + jsonStringLiteral(sensor.name) +
+                      ",\"label\":" + jsonStringLiteral(sensor.label) + ",\"from\":\"" + isoDate(from) +
+                      "\",\"to\":\"" + isoDate(to) + "\",\"minutes\":[";
     for (const auto& [start, values] : byMinute(rows)) {
         if (out.back() != '[') out += ',';
         out += "{\"time\":\"" + isoLocalTime(start) + "\"" +
