@@ -25,6 +25,7 @@ public:
     void onRefresh(const Readings& readings, const ChannelState& channels) override {
         service_->onRefresh(readings, channels);
     }
+    void onSensors(const SensorList& sensors) override { service_->onSensors(sensors); }
 
 private:
     std::unique_ptr<HistoryService> service_;

@@ -21,10 +21,16 @@ double drawable(double celsius) {
     return std::clamp(celsius, double(kLowestRecordedCelsius), double(kHighestRecordedCelsius));
 }
 
+double drawableHumidity(double percent) { return std::clamp(percent, 0.0, 100.0); }
+
 // The points as drawn: within the recorded range, in the page's unit.
-std::vector<ChartPoint> drawnPoints(const std::vector<ChartPoint>& points, Unit unit) {
+std::vector<ChartPoint> drawnPoints(const std::vector<ChartPoint>& points, Unit unit, Measure measure) {
     std::vector<ChartPoint> drawn = points;
     for (ChartPoint& p : drawn) {
+        if (measure == Measure::humidity) {
+            p = {p.t, drawableHumidity(p.lo), drawableHumidity(p.hi), drawableHumidity(p.mean)};
+            continue;
+        }
         p.lo = inUnit(drawable(p.lo), unit);
         p.hi = inUnit(drawable(p.hi), unit);
         p.mean = inUnit(drawable(p.mean), unit);
@@ -79,7 +85,7 @@ void appendPoint(std::string& out, char command, double x, double y) {
     appendNumber(out, y);
 }
 
-std::string gridMarkup(const Scale& scale, double step) {
+std::string gridMarkup(const Scale& scale, double step, Measure measure) {
     std::string out;
     for (double c = scale.lo; c <= scale.hi + step / 2; c += step) {
         const double y = scale.y(c);
@@ -88,7 +94,8 @@ std::string gridMarkup(const Scale& scale, double step) {
         out += "H592\"/><text class=\"yl\" x=\"36\" y=\"";
         appendNumber(out, y + 4);
         char label[40];
-        std::snprintf(label, sizeof label, "\">%g°</text>", c + 0.0);  // never "-0"
+        std::snprintf(label, sizeof label, measure == Measure::humidity ? "\">%g%%</text>" : "\">%g°</text>",
+                      c + 0.0);  // never "-0"
         out += label;
     }
     return out;
@@ -157,23 +164,42 @@ std::string hoverMarkup(const ChartSpec& spec, const Scale& scale, const std::ve
         appendNumber(out, left);
         out += "\" width=\"";
         appendNumber(out, std::max(right - left, 0.1));
-        out += "\"><title>" + pointTitle(spec.span, original[i], spec.unit) + "</title></rect>";
+        out += "\"><title>" +
+               (spec.measure == Measure::humidity ? humidityTitle(spec.span, original[i])
+                                                  : pointTitle(spec.span, original[i], spec.unit)) +
+               "</title></rect>";
     }
     return out + "</g>";
 }
 
 }  // namespace
 
-std::string pointTitle(ChartSpan span, const ChartPoint& point, Unit unit) {
-    const LocalTime t = localTimeAt(point.t);
+namespace {
+
+std::string pointTime(ChartSpan span, std::int64_t utcSeconds) {
+    const LocalTime t = localTimeAt(utcSeconds);
     char when[32];
     if (span == ChartSpan::year)
         std::snprintf(when, sizeof when, "%02d.%02d.%04d", t.day, t.month, t.year);
     else
         std::snprintf(when, sizeof when, "%02d.%02d %02d:%02d", t.day, t.month, t.hour, t.minute);
+    return when;
+}
+
+}  // namespace
+
+std::string humidityTitle(ChartSpan span, const ChartPoint& point) {
+    char text[64];
+    std::snprintf(text, sizeof text, ": %.0f…%.0f %%, ср. %.1f %%", drawableHumidity(point.lo),
+                  drawableHumidity(point.hi), drawableHumidity(point.mean));
+    return pointTime(span, point.t) + text;
+}
+
+std::string pointTitle(ChartSpan span, const ChartPoint& point, Unit unit) {
+    const std::string when = pointTime(span, point.t);
     // The extremes are readings, whole °C; within the recorded range they fit.
     const auto reading = [unit](double celsius) { return degrees(std::int32_t(std::lround(drawable(celsius))), unit); };
-    return std::string(when) + ": " + reading(point.lo) + "…" + reading(point.hi) + ", ср. " +
+    return when + ": " + reading(point.lo) + "…" + reading(point.hi) + ", ср. " +
            meanDegrees(drawable(point.mean), unit);
 }
 
@@ -218,12 +244,12 @@ std::vector<std::pair<std::int64_t, std::string>> timeLabels(ChartSpan span, std
 }
 
 std::string svgChart(const ChartSpec& spec, const std::vector<ChartPoint>& stored) {
-    const std::vector<ChartPoint> points = drawnPoints(stored, spec.unit);
+    const std::vector<ChartPoint> points = drawnPoints(stored, spec.unit, spec.measure);
     double step = 1;
     const auto [lo, hi] = gridRange(points, step);
     const Scale scale{spec.plan.from, spec.plan.to, lo, hi};
     std::string svg = "<svg viewBox=\"0 0 600 200\" role=\"img\"><title>" + escapeHtml(spec.title) + "</title>";
-    svg += gridMarkup(scale, step);
+    svg += gridMarkup(scale, step, spec.measure);
     svg += labelMarkup(scale, timeLabels(spec.span, spec.plan.from, spec.plan.to));
     if (points.empty())
         svg += "<text class=\"none\" x=\"316\" y=\"98\">нет данных</text>";

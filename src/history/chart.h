@@ -24,11 +24,16 @@ inline constexpr int kMaxGridLines = 7;
 
 enum class ChartSpan { day, week, month, year };
 
+// What a chart draws: a temperature in the page's unit, or relative humidity
+// in % (0 to 100), whatever the unit.
+enum class Measure { temperature, humidity };
+
 struct ChartSpec {
     ChartSpan span = ChartSpan::day;
     std::string title;  // UTF-8, escaped here
     SeriesPlan plan;    // the time axis and the bucket
     Unit unit = Unit::celsius;
+    Measure measure = Measure::temperature;
 };
 
 // The span's window ending at `nowUtc`: 24 hours, 7, 30 or 365 days.
@@ -41,6 +46,8 @@ std::vector<std::pair<std::int64_t, std::string>> timeLabels(ChartSpan span, std
 // The tooltip of one point, lowest…highest and the mean:
 // "30.03 20:58: -3°…2°, ср. -1.4°"; the year's points are days, "30.03.2024: ...".
 std::string pointTitle(ChartSpan span, const ChartPoint& point, Unit unit);
+// The same of a humidity chart's point: "30.03 20:58: 41…45 %, ср. 43.2 %".
+std::string humidityTitle(ChartSpan span, const ChartPoint& point);
 
 std::string svgChart(const ChartSpec& spec, const std::vector<ChartPoint>& points);
 

@@ -109,7 +109,7 @@ std::string daysJson(const Date& from, const Date& to, const std::vector<DayRow>
         out += "{\"date\":\"" + isoDate(row.day) + "\",\"min\":" + jsonNumber(row.lo) +
                ",\"max\":" + jsonNumber(row.hi) + ",\"t13\":" + jsonNumber(row.t13) +
                ",\"t21\":" + jsonNumber(row.t21) +
-               ",\"forecast\":" + (forecast.empty() ? std::string("null") : jsonString(forecast)) +
+               ",\"forecast\":" + (forecast.empty() ? std::string("null") : jsonStringLiteral(forecast)) +
                ",\"frost_forecast\":" + (level ? (forecastsFrost(*level) ? "true" : "false") : "null") +
                ",\"night_min\":" + jsonNumber(row.nightLo) +
                ",\"verdict\":" + (verdict ? "\"" + std::string(verdict) + "\"" : std::string("null")) + "}";

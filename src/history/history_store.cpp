@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <map>
 #include <string_view>
 #include <system_error>
 
@@ -15,13 +16,37 @@ namespace nembra {
 
 namespace {
 
-constexpr const char* kSchema =
+// The tables of the shown reading, in whole °C, as the first files had them
+// (user_version 0): they stay as they are.
+constexpr const char* kShownSchema =
     "CREATE TABLE IF NOT EXISTS minutes(t INTEGER PRIMARY KEY, lo INTEGER NOT NULL, hi INTEGER NOT NULL,"
     " last INTEGER NOT NULL, n INTEGER NOT NULL);"
     "CREATE TABLE IF NOT EXISTS hours(t INTEGER PRIMARY KEY, lo INTEGER NOT NULL, hi INTEGER NOT NULL,"
     " total INTEGER NOT NULL, n INTEGER NOT NULL);"
     "CREATE TABLE IF NOT EXISTS days(day INTEGER PRIMARY KEY, lo INTEGER, hi INTEGER, t13 INTEGER, t21 INTEGER,"
     " f13 INTEGER, night_lo INTEGER, night_over INTEGER NOT NULL DEFAULT 0);";
+
+// Version 1 adds every sensor's series in hundredths; quantity as in
+// sensor_series.h. Keyed by series first: a chart or an export reads one.
+constexpr const char* kSensorSchema =
+    "CREATE TABLE IF NOT EXISTS sensors(id INTEGER PRIMARY KEY, name TEXT UNIQUE NOT NULL, label TEXT NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS sensor_minutes(sensor INTEGER NOT NULL, quantity INTEGER NOT NULL,"
+    " t INTEGER NOT NULL, lo INTEGER NOT NULL, hi INTEGER NOT NULL, last INTEGER NOT NULL, n INTEGER NOT NULL,"
+    " PRIMARY KEY(sensor, quantity, t)) WITHOUT ROWID;"
+    "CREATE TABLE IF NOT EXISTS sensor_hours(sensor INTEGER NOT NULL, quantity INTEGER NOT NULL,"
+    " t INTEGER NOT NULL, lo INTEGER NOT NULL, hi INTEGER NOT NULL, total INTEGER NOT NULL, n INTEGER NOT NULL,"
+    " PRIMARY KEY(sensor, quantity, t)) WITHOUT ROWID;";
+
+constexpr const char* kUpsertSensor =
+    "INSERT INTO sensors(name,label) VALUES(?1,?2) ON CONFLICT(name) DO UPDATE SET label=excluded.label"
+    " WHERE label<>excluded.label";
+constexpr const char* kSensorId = "SELECT id FROM sensors WHERE name=?";
+constexpr const char* kUpsertSensorMinute =
+    "INSERT INTO sensor_minutes VALUES(?,?,?,?,?,?,?) ON CONFLICT DO UPDATE SET lo=min(lo,excluded.lo),"
+    " hi=max(hi,excluded.hi), last=excluded.last, n=n+excluded.n";
+constexpr const char* kUpsertSensorHour =
+    "INSERT INTO sensor_hours VALUES(?,?,?,?,?,?,1) ON CONFLICT DO UPDATE SET lo=min(lo,excluded.lo),"
+    " hi=max(hi,excluded.hi), total=total+excluded.total, n=n+1";
 
 // A minute written twice (a restart within the minute) is merged; its hour
 // then counts it twice, which moves that hour's mean a little, no extreme.
@@ -129,14 +154,42 @@ const std::filesystem::path& databaseFile(const std::filesystem::path& file) {
     return file;
 }
 
-// The file opened for writing with its log, its tables created when missing.
+// Before anything is written to it, even the log's mode: a file of a newer
+// version is left as it is.
+int schemaVersion(Database& db, const std::filesystem::path& file) {
+    const int version = std::stoi(db.text("PRAGMA user_version"));
+    if (version > kHistorySchemaVersion)
+        throw FileError(file.string() + " was written by a newer version of the station (schema " +
+                        std::to_string(version) + ", this one knows up to " + std::to_string(kHistorySchemaVersion) +
+                        "); it is left as it is");
+    return version;
+}
+
+// A new file gets every table, a file of an older version the ones it
+// lacks, in one transaction with its new version: the rows it has stay.
+void bringUpToDate(Database& db, int version) {
+    if (version == kHistorySchemaVersion) return;
+    db.exec("BEGIN IMMEDIATE");
+    try {
+        db.exec(kShownSchema);
+        db.exec(kSensorSchema);
+        db.exec(("PRAGMA user_version=" + std::to_string(kHistorySchemaVersion)).c_str());
+        db.exec("COMMIT");
+    } catch (...) {
+        sqlite3_exec(db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+// The file opened for writing with its log, brought up to date.
 struct WritableFile {
     explicit WritableFile(const std::filesystem::path& file)
         : db(databaseFile(file), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) {
+        const int version = schemaVersion(db, file);
         if (db.text("PRAGMA journal_mode=WAL") != "wal")
             throw FileError(file.string() + ": cannot keep a write-ahead log here");
         db.exec("PRAGMA synchronous=NORMAL");
-        db.exec(kSchema);
+        bringUpToDate(db, version);
     }
 
     Database db;
@@ -155,14 +208,23 @@ struct HistoryWriter::Connection {
     Statement day{db.handle(), kUpsertDay};
     Statement capture13{db.handle(), kCapture13};
     Statement capture21{db.handle(), kCapture21};
+    Statement sensor{db.handle(), kUpsertSensor};
+    Statement sensorId{db.handle(), kSensorId};
+    Statement sensorMinute{db.handle(), kUpsertSensorMinute};
+    Statement sensorHour{db.handle(), kUpsertSensorHour};
     Statement openNights{db.handle(), "SELECT day FROM days WHERE night_over=0 AND day<?"};
     Statement nightLo{db.handle(), "SELECT min(lo) FROM minutes WHERE t>=? AND t<?"};
     Statement closeNight{db.handle(), "UPDATE days SET night_lo=?, night_over=1 WHERE day=?"};
-    Statement newestUpTo{db.handle(), "SELECT t FROM minutes WHERE t<=? ORDER BY t DESC LIMIT 1"};
+    // Of any series: a station whose readings are all from other sensors prunes too.
+    Statement newestUpTo{db.handle(),
+                         "SELECT max(t) FROM (SELECT max(t) AS t FROM minutes WHERE t<=?1"
+                         " UNION ALL SELECT max(t) FROM sensor_minutes WHERE t<=?1)"};
     Statement pruned{db.handle(), "SELECT count(*), min(t), max(t) FROM minutes WHERE t<?"};
     Statement pruneMinutes{db.handle(), "DELETE FROM minutes WHERE t<?"};
     Statement pruneHours{db.handle(), "DELETE FROM hours WHERE t<?"};
     Statement pruneDays{db.handle(), "DELETE FROM days WHERE day<?"};
+    Statement pruneSensorMinutes{db.handle(), "DELETE FROM sensor_minutes WHERE t<?"};
+    Statement pruneSensorHours{db.handle(), "DELETE FROM sensor_hours WHERE t<?"};
 };
 
 HistoryWriter::HistoryWriter(const std::filesystem::path& file, Warning warn) : file_(file), warn_(std::move(warn)) {
@@ -239,6 +301,7 @@ void HistoryWriter::write(const WriteBatch& batch) {
             batch.pruneDays ? pruneCutoff(batch.now, newestUpTo(batch.now), *batch.pruneDays) : std::nullopt;
         for (const MinuteRow& row : batch.minutes) writeMinute(row);
         for (const Capture& capture : batch.captures) writeCapture(capture);
+        writeSeries(batch);
         if (batch.closeNights) closeNights(batch.now);
         if (cutoff) pruned = prune(*cutoff);
         db.exec("COMMIT");
@@ -259,6 +322,27 @@ void HistoryWriter::writeMinute(const MinuteRow& row) {
     c.minute.reset().bind(row.start).bind(row.lo).bind(row.hi).bind(row.last).bind(row.count).run();
     c.hour.reset().bind(row.start - row.start % 3600).bind(row.lo).bind(row.hi).bind(row.last).run();
     c.day.reset().bind(dateKey(localDateAt(row.start))).bind(row.lo).bind(row.hi).run();
+}
+
+void HistoryWriter::writeSeries(const WriteBatch& batch) {
+    Connection& c = *connection_;
+    std::map<std::string, std::int64_t> ids;
+    for (const auto& [name, label] : batch.labels) {
+        c.sensor.reset().bind(name).bind(label).run();
+        c.sensorId.reset().bind(name);
+        if (!c.sensorId.step()) throw FileError(file_.string() + ": sensor " + name + " was not stored");
+        ids[name] = c.sensorId.integer(0);
+        c.sensorId.reset();
+    }
+    for (const auto& [key, rows] : batch.series) {
+        const std::int64_t sensor = ids.at(key.sensor), quantity = static_cast<std::int64_t>(key.quantity);
+        for (const MinuteRow& row : rows) {
+            c.sensorMinute.reset().bind(sensor).bind(quantity).bind(row.start).bind(row.lo).bind(row.hi);
+            c.sensorMinute.bind(row.last).bind(row.count).run();
+            c.sensorHour.reset().bind(sensor).bind(quantity).bind(row.start - row.start % 3600).bind(row.lo);
+            c.sensorHour.bind(row.hi).bind(row.last).run();
+        }
+    }
 }
 
 void HistoryWriter::writeCapture(const Capture& capture) {
@@ -304,6 +388,8 @@ std::optional<HistoryWriter::PrunedRows> HistoryWriter::prune(std::int64_t befor
     c.pruneMinutes.reset().bind(before).run();
     c.pruneHours.reset().bind(before - before % 3600).run();
     c.pruneDays.reset().bind(dateKey(localDateAt(before))).run();
+    c.pruneSensorMinutes.reset().bind(before).run();
+    c.pruneSensorHours.reset().bind(before - before % 3600).run();
     return pruned;
 }
 
@@ -356,6 +442,20 @@ struct HistoryReader::Connection {
     Statement frostDays{db.handle(),
                         "SELECT day/100, sum(lo<0), count(*) FROM days WHERE day>=? AND day<=? AND lo IS NOT NULL"
                         " GROUP BY 1 ORDER BY 1"};
+    Statement sensors{db.handle(), "SELECT id, name, label FROM sensors ORDER BY id"};
+    // One look-up in the key per quantity, not a scan of years of hours.
+    Statement hasQuantity{db.handle(), "SELECT EXISTS(SELECT 1 FROM sensor_hours WHERE sensor=? AND quantity=?)"};
+    Statement sensorMinutes{db.handle(),
+                            "SELECT t, lo, hi, last, n FROM sensor_minutes WHERE sensor=(SELECT id FROM sensors"
+                            " WHERE name=?1) AND quantity=?2 AND t>=?3 AND t<?4 ORDER BY t"};
+    Statement sensorMinuteSeries{db.handle(),
+                                 "SELECT (t-?3)/?5, min(lo), max(hi), avg(last) FROM sensor_minutes WHERE"
+                                 " sensor=(SELECT id FROM sensors WHERE name=?1) AND quantity=?2 AND t>=?3 AND t<?4"
+                                 " GROUP BY 1 ORDER BY 1"};
+    Statement sensorHourSeries{db.handle(),
+                               "SELECT (t-?3)/?5, min(lo), max(hi), sum(total)*1.0/sum(n) FROM sensor_hours WHERE"
+                               " sensor=(SELECT id FROM sensors WHERE name=?1) AND quantity=?2 AND t>=?3 AND t<?4"
+                               " GROUP BY 1 ORDER BY 1"};
     Statement verdicts{db.handle(),
                        "SELECT t21, f13, night_lo FROM days WHERE night_lo IS NOT NULL AND t21 IS NOT NULL"
                        " AND f13 IS NOT NULL"};
@@ -472,6 +572,52 @@ HitRate HistoryReader::hitRate() {
     }
     q.reset();
     return hitRateOf(rows);
+}
+
+std::vector<StoredSensor> HistoryReader::sensors() {
+    Connection& c = *connection_;
+    std::vector<std::pair<std::int64_t, StoredSensor>> found;
+    c.sensors.reset();
+    while (c.sensors.step()) found.push_back({c.sensors.integer(0), {c.sensors.text(1), c.sensors.text(2), {}}});
+    c.sensors.reset();
+    std::vector<StoredSensor> sensors;
+    for (auto& [id, sensor] : found) {
+        for (SeriesQuantity quantity : kQuantities) {
+            c.hasQuantity.reset().bind(id).bind(static_cast<std::int64_t>(quantity));
+            if (c.hasQuantity.step() && c.hasQuantity.integer(0) != 0) sensor.quantities.push_back(quantity);
+            c.hasQuantity.reset();
+        }
+        sensors.push_back(std::move(sensor));
+    }
+    return sensors;
+}
+
+std::map<SeriesQuantity, std::vector<MinuteRow>> HistoryReader::sensorMinutes(const std::string& name,
+                                                                              std::int64_t from, std::int64_t to) {
+    Statement& q = connection_->sensorMinutes;
+    std::map<SeriesQuantity, std::vector<MinuteRow>> series;
+    for (SeriesQuantity quantity : kQuantities) {
+        q.reset().bind(name).bind(static_cast<std::int64_t>(quantity)).bind(from).bind(to);
+        std::vector<MinuteRow> rows;
+        while (q.step())
+            rows.push_back({q.integer(0), static_cast<std::int32_t>(q.integer(1)),
+                            static_cast<std::int32_t>(q.integer(2)), static_cast<std::int32_t>(q.integer(3)),
+                            static_cast<std::int32_t>(q.integer(4))});
+        q.reset();
+        if (!rows.empty()) series[quantity] = std::move(rows);
+    }
+    return series;
+}
+
+std::vector<ChartPoint> HistoryReader::sensorSeries(const std::string& name, SeriesQuantity quantity,
+                                                    const SeriesPlan& plan) {
+    if (plan.source == Resolution::day) throw FileError("a sensor's series is read by minutes or hours");
+    Statement& q = plan.source == Resolution::hour ? connection_->sensorHourSeries : connection_->sensorMinuteSeries;
+    q.reset().bind(name).bind(static_cast<std::int64_t>(quantity)).bind(plan.from).bind(plan.to).bind(plan.bucket);
+    std::vector<ChartPoint> points;
+    while (q.step()) points.push_back({plan.from + q.integer(0) * plan.bucket, q.real(1), q.real(2), q.real(3)});
+    q.reset();
+    return points;
 }
 
 std::int64_t HistoryReader::databaseBytes() { return fileSize(file_) + fileSize(withSuffix(file_, "-wal")); }

@@ -5,11 +5,19 @@
 //   minutes(t, lo, hi, last, n)   t: the minute's start, UTC seconds
 //   hours(t, lo, hi, total, n)    t: the hour's start; total: sum of its minutes' last values
 //   days(day, lo, hi, t13, t21, f13, night_lo, night_over)   day: 20240331, local
+// These three hold the shown reading in whole °C. Beside them, every
+// sensor's series in hundredths (quantity: see sensor_series.h):
+//   sensors(id, name, label)
+//   sensor_minutes(sensor, quantity, t, lo, hi, last, n)
+//   sensor_hours(sensor, quantity, t, lo, hi, total, n)
+// PRAGMA user_version tells the schema: 0 for the first files (the three
+// tables only), kHistorySchemaVersion now.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +32,8 @@ namespace nembra {
 
 class Statement;
 
+inline constexpr int kHistorySchemaVersion = 1;
+
 // The file a name stands for: its device and inode, whatever its contents.
 struct FileInode {
     std::uint64_t device = 0;
@@ -36,7 +46,9 @@ class HistoryWriter {
 public:
     using Warning = std::function<void(const std::string& line)>;
 
-    // Opens `file`, creating it with its tables when missing. A damaged file
+    // Opens `file`, creating it with its tables when missing, and brings a
+    // file of an older schema up to date in one transaction; a file of a
+    // newer one is refused (FileError) and left untouched. A damaged file
     // is moved aside as "<file>.damaged-<UTC time>", with its log, never
     // deleted; `warn` gets one line and a new file is started. Throws
     // FileError when the file cannot be opened, created or moved, and at
@@ -68,6 +80,7 @@ private:
     void followThePath();
     void writeMinute(const MinuteRow& row);
     void writeCapture(const Capture& capture);
+    void writeSeries(const WriteBatch& batch);
     void closeNights(std::int64_t now);
     std::optional<std::int64_t> newestUpTo(std::int64_t now);
     std::optional<PrunedRows> prune(std::int64_t before);
@@ -95,6 +108,11 @@ public:
     SpanExtremes extremes(const Date& from, const Date& to) override;
     std::vector<MonthFrost> frostDays(const Date& from, const Date& to) override;
     std::int64_t databaseBytes() override;
+    std::vector<StoredSensor> sensors() override;
+    std::map<SeriesQuantity, std::vector<MinuteRow>> sensorMinutes(const std::string& name, std::int64_t from,
+                                                                   std::int64_t to) override;
+    std::vector<ChartPoint> sensorSeries(const std::string& name, SeriesQuantity quantity,
+                                         const SeriesPlan& plan) override;
 
 private:
     struct Connection;

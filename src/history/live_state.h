@@ -3,6 +3,7 @@
 
 #include "core/channel_matrix.h"
 #include "core/readings.h"
+#include "core/sensor_list.h"
 #include "core/station_observer.h"
 #include "history/days.h"
 
@@ -18,6 +19,7 @@ struct LiveState {
     // The last 13:00 and 21:00 captures seen while running, before they are
     // stored; the station's t13 and t21 are 0 until it captures them.
     std::optional<Capture> capture13, capture21;
+    SensorList sensors;  // every sensor as last heard, in the order found
 };
 
 }  // namespace nembra

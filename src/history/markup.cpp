@@ -20,7 +20,7 @@ std::string escapeHtml(std::string_view text) {
     return out;
 }
 
-std::string jsonString(std::string_view text) {
+std::string jsonStringLiteral(std::string_view text) {
     std::string out = "\"";
     for (char c : text) {
         const auto byte = static_cast<unsigned char>(c);

@@ -10,6 +10,6 @@ namespace nembra {
 std::string escapeHtml(std::string_view text);
 
 // A JSON string literal, quotes included; the text is UTF-8.
-std::string jsonString(std::string_view text);
+std::string jsonStringLiteral(std::string_view text);
 
 }  // namespace nembra

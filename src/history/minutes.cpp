@@ -45,6 +45,10 @@ std::vector<MinuteRow> MinuteAggregator::takeCompleted(std::int64_t nowUtc) {
 
 std::vector<MinuteRow> MinuteAggregator::takeAll() { return std::exchange(open_, {}); }
 
+bool MinuteAggregator::holds(std::int64_t start) const {
+    return std::any_of(open_.begin(), open_.end(), [start](const MinuteRow& row) { return row.start == start; });
+}
+
 void mergeMinuteRows(std::vector<MinuteRow>& rows, const std::vector<MinuteRow>& more, std::size_t cap) {
     for (const MinuteRow& row : more) foldIn(rows, row);
     if (rows.size() > cap) rows.erase(rows.begin(), rows.end() - static_cast<std::ptrdiff_t>(cap));

@@ -34,6 +34,10 @@ public:
     // Everything, the current minute too (the shut-down).
     std::vector<MinuteRow> takeAll();
 
+    // Whether the minute starting at `start` has a reading yet.
+    bool holds(std::int64_t start) const;
+    bool empty() const { return open_.empty(); }
+
 private:
     std::vector<MinuteRow> open_;  // by start; mostly one row, two around a minute's end
 };

@@ -118,6 +118,17 @@ std::string exportLinks(const PageData& data) {
            "\">JSON</a>. <a href=\"/metrics\">Метрики</a>.</p></footer>";
 }
 
+// Below everything the page had before there were several sensors.
+std::string sensorSections(const PageData& data) {
+    std::string out;
+    for (const SensorCharts& sensor : data.sensors) {
+        out += "<section class=\"sensor\"><h2>" + escapeHtml(sensor.label) + "</h2>";
+        for (const auto& [heading, svg] : sensor.charts) out += "<h3>" + escapeHtml(heading) + "</h3>" + svg;
+        out += "</section>";
+    }
+    return out;
+}
+
 }  // namespace
 
 std::optional<std::int32_t> todaysCapture(const PageData& data, int hour) {
@@ -143,6 +154,7 @@ std::string historyPage(const PageData& data) {
     page += daysSection(data);
     page += frostSection(data.frost, localDateAt(data.nowUtc), data.unit);
     page += exportLinks(data);
+    page += sensorSections(data);
     return page + "</body></html>";
 }
 

@@ -16,6 +16,13 @@ namespace nembra {
 
 inline constexpr int kTableDays = 14;
 
+// A section of its own for each sensor when there is more than one: its
+// label and its charts (heading in UTF-8 and SVG).
+struct SensorCharts {
+    std::string label;
+    std::vector<std::pair<std::string, std::string>> charts;
+};
+
 struct PageData {
     LiveState live;
     std::int64_t nowUtc = 0;
@@ -26,6 +33,7 @@ struct PageData {
     std::vector<MonthFrost> frost;  // the last kFrostMonths months, oldest first
     std::vector<DayRow> days;       // the last days, newest first
     HitRate hitRate;
+    std::vector<SensorCharts> sensors;  // none with one sensor: the page is as it always was
 };
 
 std::string historyPage(const PageData& data);

@@ -41,6 +41,12 @@ void Recorder::addCapture(const Capture& capture) {
     recording_.addCapture(capture);
 }
 
+std::vector<std::string> Recorder::addSensors(const SensorList& sensors) {
+    const std::int64_t now = clock_.utcSeconds();
+    std::lock_guard guard(mutex_);
+    return recording_.addSensors(now, sensors);
+}
+
 void Recorder::onTick() {
     const std::int64_t minute = minuteStart(clock_.utcSeconds());
     if (tickMinute_.exchange(minute) == minute) return;

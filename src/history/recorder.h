@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/clock.h"
 #include "history/recording.h"
@@ -39,6 +40,9 @@ public:
     // False, and nothing recorded, for a reading outside the physical range.
     bool addReading(std::int32_t celsius);
     void addCapture(const Capture& capture);
+    // Every sensor's values as they are now; gives the journal's lines for
+    // the values left out as out of range.
+    std::vector<std::string> addSensors(const SensorList& sensors);
 
     // From the tick: wakes the thread once the clock is in another minute.
     void onTick();

@@ -36,21 +36,28 @@ void Recording::addCapture(const Capture& capture) {
         *same = capture;
 }
 
+std::vector<std::string> Recording::addSensors(std::int64_t utcSeconds, const SensorList& sensors) {
+    return sensors_.update(utcSeconds, sensors);
+}
+
 std::optional<WriteBatch> Recording::due(std::int64_t now) {
     if (batchMinute_ == minuteStart(now)) return std::nullopt;
     batchMinute_ = minuteStart(now);
-    WriteBatch batch = collect(now, minutes_.takeCompleted(now));
+    WriteBatch batch = collect(now, minutes_.takeCompleted(now), sensors_.takeCompleted(now));
     if (batch.empty()) return std::nullopt;
     return batch;
 }
 
-WriteBatch Recording::last(std::int64_t now) { return collect(now, minutes_.takeAll()); }
+WriteBatch Recording::last(std::int64_t now) { return collect(now, minutes_.takeAll(), sensors_.takeAll()); }
 
-WriteBatch Recording::collect(std::int64_t now, std::vector<MinuteRow> minutes) {
+WriteBatch Recording::collect(std::int64_t now, std::vector<MinuteRow> minutes, SeriesRows series) {
     WriteBatch batch;
     batch.now = now;
     batch.minutes = std::exchange(waiting_, {});
     mergeMinuteRows(batch.minutes, minutes, kMaxWaitingMinutes);
+    batch.series = std::exchange(waitingSeries_, {});
+    mergeSeriesRows(batch.series, series, kMaxWaitingMinutes);
+    for (const auto& [key, rows] : batch.series) batch.labels[key.sensor] = sensors_.labels().at(key.sensor);
     batch.captures = std::exchange(captures_, {});
     if (nightsHour_ != now / 3600) {
         nightsHour_ = now / 3600;
@@ -66,6 +73,8 @@ WriteBatch Recording::collect(std::int64_t now, std::vector<MinuteRow> minutes) 
 void Recording::failed(WriteBatch batch) {
     mergeMinuteRows(batch.minutes, waiting_, kMaxWaitingMinutes);
     waiting_ = std::move(batch.minutes);
+    mergeSeriesRows(batch.series, waitingSeries_, kMaxWaitingMinutes);
+    waitingSeries_ = std::move(batch.series);
     // A newer capture of the same day and hour, made meanwhile, wins.
     for (const Capture& capture : batch.captures)
         if (std::none_of(captures_.begin(), captures_.end(),

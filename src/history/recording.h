@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,17 +17,20 @@
 #include "history/days.h"
 #include "history/minutes.h"
 #include "history/recorded_range.h"
+#include "history/sensor_series.h"
 
 namespace nembra {
 
 struct WriteBatch {
     std::vector<MinuteRow> minutes{};
     std::vector<Capture> captures{};
-    bool closeNights = false;        // record the minimum of every night over by `now`
-    std::optional<int> pruneDays{};  // prune: keep this many days, see pruneCutoff()
+    SeriesRows series{};                          // of every sensor, beside the shown reading's minutes
+    std::map<std::string, std::string> labels{};  // name and label of each sensor in `series`
+    bool closeNights = false;                     // record the minimum of every night over by `now`
+    std::optional<int> pruneDays{};               // prune: keep this many days, see pruneCutoff()
     std::int64_t now = 0;
 
-    bool empty() const { return minutes.empty() && captures.empty() && !closeNights && !pruneDays; }
+    bool empty() const { return minutes.empty() && captures.empty() && series.empty() && !closeNights && !pruneDays; }
 };
 
 // The journal's words for a reading that is not recorded.
@@ -61,6 +65,9 @@ public:
     // False, and nothing recorded, for a reading outside the physical range.
     bool addReading(std::int64_t utcSeconds, std::int32_t celsius);
     void addCapture(const Capture& capture);
+    // Every sensor's values as they are now; gives the journal's lines for
+    // the values left out as out of range.
+    std::vector<std::string> addSensors(std::int64_t utcSeconds, const SensorList& sensors);
 
     // The batch to write at `now`: nothing while the minute that the last
     // batch was made in lasts, nor when there is nothing to write.
@@ -72,11 +79,13 @@ public:
     void failed(WriteBatch batch);
 
 private:
-    WriteBatch collect(std::int64_t now, std::vector<MinuteRow> minutes);
+    WriteBatch collect(std::int64_t now, std::vector<MinuteRow> minutes, SeriesRows series);
 
     int retentionDays_;
     MinuteAggregator minutes_;
+    SensorMinutes sensors_;
     std::vector<MinuteRow> waiting_;  // of failed batches
+    SeriesRows waitingSeries_;        // of failed batches
     std::vector<Capture> captures_;   // one per day and hour, the latest
     std::optional<std::int64_t> batchMinute_, nightsHour_;
     std::optional<Date> prunedDay_;

@@ -8,6 +8,7 @@
 #include "history/exports.h"
 #include "history/page.h"
 #include "history/request.h"
+#include "history/sensor_exports.h"
 #include "history/summary_html.h"
 #include "http/answer.h"
 
@@ -27,6 +28,35 @@ std::pair<std::string, std::string> chart(const SiteContext& context, ChartSpan 
     return {heading, svgChart(spec, context.source.series(spec.plan))};
 }
 
+// A sensor's chart of the last 24 hours: its series are in hundredths.
+std::pair<std::string, std::string> sensorChart(const SiteContext& context, const SensorListing& sensor,
+                                                SeriesQuantity quantity, Unit unit) {
+    static constexpr const char* kHeadings[] = {"Температура, последние 24 часа", "Влажность, последние 24 часа",
+                                                "Точка росы, последние 24 часа"};
+    const char* heading = kHeadings[static_cast<int>(quantity)];
+    const auto [from, to] = spanWindow(ChartSpan::day, context.nowUtc);
+    ChartSpec spec{ChartSpan::day, sensor.label + ": " + heading, planSeries(from, to), unit};
+    if (quantity == SeriesQuantity::humidity) spec.measure = Measure::humidity;
+    auto points = context.source.sensorSeries(sensor.name, quantity, spec.plan);
+    for (ChartPoint& p : points) p = {p.t, p.lo / 100, p.hi / 100, p.mean / 100};
+    return {heading, svgChart(spec, points)};
+}
+
+// With one sensor, none: the page stays as it was.
+std::vector<SensorCharts> sensorCharts(const SiteContext& context, Unit unit) {
+    const auto sensors = listSensors(context.source.sensors(), context.live.sensors);
+    std::vector<SensorCharts> sections;
+    if (sensors.size() < 2) return sections;
+    for (const SensorListing& sensor : sensors) {
+        SensorCharts section{sensor.label, {sensorChart(context, sensor, SeriesQuantity::temperature, unit)}};
+        for (SeriesQuantity quantity : sensor.quantities)
+            if (quantity != SeriesQuantity::temperature)
+                section.charts.push_back(sensorChart(context, sensor, quantity, unit));
+        sections.push_back(std::move(section));
+    }
+    return sections;
+}
+
 std::string pageBody(const SiteContext& context, Unit unit) {
     PageData data;
     data.live = context.live;
@@ -42,12 +72,30 @@ std::string pageBody(const SiteContext& context, Unit unit) {
     data.days = context.source.days(addDays(today, 1 - kTableDays), today);
     std::reverse(data.days.begin(), data.days.end());
     data.hitRate = context.source.hitRate();
+    data.sensors = sensorCharts(context, unit);
     return historyPage(data);
+}
+
+// One sensor's minute rows; a name the history does not know is a 404,
+// never another sensor's rows.
+std::string sensorExportAnswer(const HistoryQuery& q, const SiteContext& context) {
+    const auto sensors = listSensors(context.source.sensors(), context.live.sensors);
+    const SensorListing* sensor = findSensor(sensors, q.sensor);
+    if (!sensor) return errorAnswer(404, "no sensor named " + q.sensor, q.headOnly);
+    const auto rows = context.source.sensorMinutes(q.sensor, utcAtLocal(q.from, 0), utcAtLocal(addDays(q.to, 1), 0));
+    return q.route == Route::minutesCsv
+               ? httpAnswer(200, kCsv, sensorMinutesCsv(*sensor, rows), q.headOnly)
+               : httpAnswer(200, kJson, sensorMinutesJson(*sensor, q.from, q.to, rows), q.headOnly);
 }
 
 std::string exportAnswer(const HistoryQuery& q, const SiteContext& context) {
     const bool head = q.headOnly;
+    if (!q.sensor.empty()) return sensorExportAnswer(q, context);
     switch (q.route) {
+        case Route::sensorsJson: {
+            const auto sensors = listSensors(context.source.sensors(), context.live.sensors);
+            return httpAnswer(200, kJson, sensorsJson(sensors), head);
+        }
         case Route::minutesCsv:
         case Route::minutesJson: {
             const auto rows = context.source.minutes(utcAtLocal(q.from, 0), utcAtLocal(addDays(q.to, 1), 0));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,9 +13,19 @@
 #include "history/live_state.h"
 #include "history/metrics_text.h"
 #include "history/minutes.h"
+#include "history/sensor_series.h"
 #include "history/summary.h"
 
 namespace nembra {
+
+// A sensor with stored series, in the order it was first stored.
+struct StoredSensor {
+    std::string name;
+    std::string label;                       // as last stored
+    std::vector<SeriesQuantity> quantities;  // those with hour rows, in kQuantities' order
+
+    bool operator==(const StoredSensor&) const = default;
+};
 
 // The stored history as the answers read it. Throws FileError when storage fails.
 class HistorySource {
@@ -35,6 +46,17 @@ public:
     // The months of the local days from..to that have readings, oldest first.
     virtual std::vector<MonthFrost> frostDays(const Date& from, const Date& to) = 0;
     virtual std::int64_t databaseBytes() = 0;
+
+    // Every sensor with stored series.
+    virtual std::vector<StoredSensor> sensors() = 0;
+    // The named sensor's minute rows in [from, to) of each quantity it has
+    // there, in hundredths, oldest first.
+    virtual std::map<SeriesQuantity, std::vector<MinuteRow>> sensorMinutes(const std::string& name, std::int64_t from,
+                                                                           std::int64_t to) = 0;
+    // One series of the named sensor downsampled as a plan of minutes or
+    // hours says, in hundredths.
+    virtual std::vector<ChartPoint> sensorSeries(const std::string& name, SeriesQuantity quantity,
+                                                 const SeriesPlan& plan) = 0;
 };
 
 struct SiteContext {

@@ -34,6 +34,11 @@ Statement& Statement::bind(const std::optional<std::int32_t>& value) {
     return *this;
 }
 
+Statement& Statement::bind(const std::string& value) {
+    sqlite3_bind_text(statement_, nextParameter_++, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+    return *this;
+}
+
 bool Statement::step() {
     const int rc = sqlite3_step(statement_);
     if (rc == SQLITE_ROW) return true;

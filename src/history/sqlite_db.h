@@ -37,6 +37,7 @@ public:
     Statement& reset();
     Statement& bind(std::int64_t value);
     Statement& bind(const std::optional<std::int32_t>& value);
+    Statement& bind(const std::string& value);  // copied
 
     // One step: true while a row is there. Throws SqliteFailure.
     bool step();

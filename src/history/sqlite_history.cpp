@@ -51,6 +51,14 @@ void SqliteHistory::onRefresh(const Readings& readings, const ChannelState& chan
     live_.channels = channels;
 }
 
+// Recorded on the recorder's thread, as the readings are: here only handed over.
+void SqliteHistory::onSensors(const SensorList& sensors) {
+    for (const std::string& line : recorder_->addSensors(sensors))
+        if (const auto passed = unrecorded_.pass(line)) sayOnStandardError(*passed);
+    std::lock_guard guard(liveLock_);
+    live_.sensors = sensors;
+}
+
 std::string SqliteHistory::answer(std::string_view request) {
     LiveState live;
     {

@@ -24,6 +24,7 @@ public:
     void onReading(std::int32_t celsius) override;
     void onDeviceStatus(const DeviceStatus& status) override;
     void onRefresh(const Readings& readings, const ChannelState& channels) override;
+    void onSensors(const SensorList& sensors) override;
     std::string answer(std::string_view request) override;
     std::string metricsText() override;
 

@@ -73,11 +73,12 @@ def get(port, target):
 class HistoryStation(ScriptedStation):
     """The scripted station with the history module and a history port."""
 
-    def __init__(self, clock, ports, devices=(THERMOMETER,), extra=(), **kwargs):
+    def __init__(self, clock, ports, devices=(THERMOMETER,), extra=(), env=None, **kwargs):
         self.thermo, self.camera, self.history = ports
         entries = default_entries(self.thermo, self.camera, self.history, checkS="00100000", checkU="00100000")
         entries += list(extra)
-        super().__init__(entries, devices=list(devices), files=(MODULE,), env=clock.env(), **kwargs)
+        super().__init__(entries, devices=list(devices), files=(MODULE,), env={**clock.env(), **(env or {})},
+                         **kwargs)
 
     def feed(self, *temperatures):
         """Reports one reading after another; returns once the tick showed the last."""
@@ -387,6 +388,27 @@ class Faults(unittest.TestCase):
                 self.assertEqual(station.stop(timeout=3), 0)
                 self.assertFalse(os.path.isfile(os.path.join(station.folder, "history.db")))
                 subprocess.run(["umount", station.folder], capture_output=True)  # before the folder goes
+
+    def test_a_history_db_of_a_newer_version_is_told_once_and_left_as_it_was(self):
+        with HistoryStation(self.clock, ports()) as station:
+            path = os.path.join(station.folder, "history.db")
+            with sqlite3.connect(path) as db:
+                db.executescript("CREATE TABLE minutes(t INTEGER PRIMARY KEY, lo, hi, last, n);"
+                                 "INSERT INTO minutes VALUES(60, 1, 1, 1, 1); PRAGMA user_version=7;")
+            db.close()
+            with open(path, "rb") as f:
+                before = f.read()
+            station.start().wait_ready()
+            wait_for(lambda: station.lines_starting("nembra: running without the history: "), 10)
+            self.assertPagesAsWithoutHistory(station)
+            told = station.lines_starting("nembra: running without the history: ")
+            self.assertEqual(len(told), 1, station.errors)
+            self.assertIn("history.db was written by a newer version of the station (schema 7, this one knows up"
+                          " to 1); it is left as it is", told[0])
+            self.assertEqual(station.stop(timeout=3), 0)
+            with open(path, "rb") as f:
+                self.assertTrue(f.read() == before, "history.db was changed")
+            self.assertFalse(os.path.exists(path + "-wal"))
 
     def test_without_the_history_the_port_still_serves_the_stations_metrics(self):
         with HistoryStation(self.clock, ports(), devices=(THERMOMETER, MODULE_DEVICE),

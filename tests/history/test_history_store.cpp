@@ -103,6 +103,131 @@ TEST_F(HistoryStoreTest, WritingAMinuteAgainMergesItAndPruningDropsOldRows) {
                                                   " to 2024-03-30T20:59:00+02:00"}));
 }
 
+// The schema of the files written before there were several sensors
+// (user_version 0), word for word.
+constexpr const char* kFirstSchema =
+    "CREATE TABLE IF NOT EXISTS minutes(t INTEGER PRIMARY KEY, lo INTEGER NOT NULL, hi INTEGER NOT NULL,"
+    " last INTEGER NOT NULL, n INTEGER NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS hours(t INTEGER PRIMARY KEY, lo INTEGER NOT NULL, hi INTEGER NOT NULL,"
+    " total INTEGER NOT NULL, n INTEGER NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS days(day INTEGER PRIMARY KEY, lo INTEGER, hi INTEGER, t13 INTEGER, t21 INTEGER,"
+    " f13 INTEGER, night_lo INTEGER, night_over INTEGER NOT NULL DEFAULT 0);";
+
+std::string queryText(const std::filesystem::path& file, const char* sql) {
+    Database db(file, SQLITE_OPEN_READONLY);
+    return db.text(sql);
+}
+
+// Every row of the first files' tables, one text.
+std::string firstTablesDump(const std::filesystem::path& file) {
+    return queryText(file,
+                     "SELECT group_concat(r, ';') FROM (SELECT 'm'||t||','||lo||','||hi||','||last||','||n AS r"
+                     " FROM minutes UNION ALL SELECT 'h'||t||','||lo||','||hi||','||total||','||n FROM hours"
+                     " UNION ALL SELECT 'd'||day||','||ifnull(lo,'')||','||ifnull(hi,'')||','||ifnull(t13,'')||','||"
+                     "ifnull(t21,'')||','||ifnull(f13,'')||','||ifnull(night_lo,'')||','||night_over FROM days)");
+}
+
+TEST_F(HistoryStoreTest, AFileOfTheFirstSchemaIsUpgradedInPlaceKeepingEveryRowAndASecondStartDoesNothing) {
+    const std::int64_t t = utcAtLocal({2024, 3, 30}, 20, 59);
+    {
+        Database old(file(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        old.exec("PRAGMA journal_mode=WAL");
+        old.exec(kFirstSchema);
+        const std::string rows = "INSERT INTO minutes VALUES(" + std::to_string(t) + ",-2,4,3,5);" +
+                                 "INSERT INTO hours VALUES(" + std::to_string(t - t % 3600) + ",-2,4,3,1);" +
+                                 "INSERT INTO days VALUES(20240330,-2,4,1,3,1,-5,1);" +
+                                 "INSERT INTO days(day,t13) VALUES(20240331,7);";
+        old.exec(rows.c_str());
+    }
+    const std::string before = firstTablesDump(file());
+    ASSERT_EQ(queryText(file(), "PRAGMA user_version"), "0");
+
+    openWriter();
+    EXPECT_EQ(queryText(file(), "PRAGMA user_version"), std::to_string(kHistorySchemaVersion));
+    EXPECT_EQ(firstTablesDump(file()), before);
+    const std::string schemaAfterUpgrade = queryText(file(), "PRAGMA schema_version");
+    EXPECT_EQ(queryText(file(), "SELECT count(*) FROM sqlite_schema WHERE name LIKE 'sensor%' AND type='table'"), "3");
+
+    {
+        HistoryWriter again = openWriter();
+        HistoryReader reader(file());
+        EXPECT_EQ(reader.minutes(t, t + 60), (std::vector<MinuteRow>{{t, -2, 4, 3, 5}}));
+        EXPECT_TRUE(reader.sensors().empty()) << "the old series is the shown reading's, in its own tables";
+    }
+    EXPECT_EQ(queryText(file(), "PRAGMA schema_version"), schemaAfterUpgrade) << "a second start changes nothing";
+    EXPECT_EQ(firstTablesDump(file()), before);
+    EXPECT_TRUE(warnings.empty());
+}
+
+TEST_F(HistoryStoreTest, AFileOfANewerSchemaIsRefusedWithOneClearLineAndLeftUntouched) {
+    {
+        Database newer(file(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        newer.exec(kFirstSchema);
+        newer.exec("CREATE TABLE later(x); INSERT INTO minutes VALUES(60,1,1,1,1); PRAGMA user_version=7");
+    }
+    const std::string bytes = test::readFile(file());
+    try {
+        openWriter();
+        FAIL() << "a newer file was opened";
+    } catch (const FileError& e) {
+        EXPECT_EQ(std::string(e.what()), file().string() +
+                                             " was written by a newer version of the station (schema 7, this one"
+                                             " knows up to 1); it is left as it is");
+    }
+    EXPECT_TRUE(test::readFile(file()) == bytes) << "the file was changed";
+    EXPECT_FALSE(std::filesystem::exists(file().string() + "-wal"));
+    EXPECT_TRUE(warnings.empty()) << "not taken for a damaged file";
+}
+
+TEST_F(HistoryStoreTest, EachSensorsSeriesIsStoredAndReadInHundredthsAndPrunedWithTheRest) {
+    HistoryWriter writer = openWriter();
+    const std::int64_t t = utcAtLocal({2024, 3, 30}, 20, 58);
+    writer.write({.series = {{{"w1-28-a", SeriesQuantity::temperature},
+                              {{t, 2125, 2150, 2150, 2}, {t + 60, 2200, 2210, 2210, 1}}},
+                             {{"temper-1-2-internal", SeriesQuantity::temperature}, {{t, -310, -300, -300, 3}}},
+                             {{"temper-1-2-internal", SeriesQuantity::humidity}, {{t, 4550, 4600, 4600, 3}}}},
+                  .labels = {{"w1-28-a", "Сарай"}, {"temper-1-2-internal", "temper-1-2-internal"}},
+                  .now = t + 120});
+    // The same minute again (a restart within it) merges; a new label replaces the old one.
+    writer.write({.series = {{{"w1-28-a", SeriesQuantity::temperature}, {{t + 60, 2190, 2190, 2195, 1}}}},
+                  .labels = {{"w1-28-a", "Погреб"}},
+                  .now = t + 130});
+    HistoryReader reader(file());
+    EXPECT_EQ(
+        reader.sensors(),
+        (std::vector<StoredSensor>{
+            {"temper-1-2-internal", "temper-1-2-internal", {SeriesQuantity::temperature, SeriesQuantity::humidity}},
+            {"w1-28-a", "Погреб", {SeriesQuantity::temperature}}}));
+    const auto rows = reader.sensorMinutes("w1-28-a", t, t + 3600);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows.at(SeriesQuantity::temperature),
+              (std::vector<MinuteRow>{{t, 2125, 2150, 2150, 2}, {t + 60, 2190, 2210, 2195, 2}}));
+    EXPECT_EQ(reader.sensorMinutes("w1-28-b", t, t + 3600).size(), 0u) << "no other sensor's rows";
+    EXPECT_EQ(reader.sensorMinutes("temper-1-2-internal", t, t + 3600).at(SeriesQuantity::humidity),
+              (std::vector<MinuteRow>{{t, 4550, 4600, 4600, 3}}));
+    EXPECT_TRUE(reader.minutes(0, t + 3600).empty()) << "the shown reading's tables hold only its own";
+
+    // The hour rows: the extremes, the mean of the minutes' last values.
+    const std::int64_t hour = t - t % 3600;
+    const auto hours =
+        reader.sensorSeries("w1-28-a", SeriesQuantity::temperature, {Resolution::hour, hour, hour + 3600, 3600});
+    EXPECT_EQ(hours, (std::vector<ChartPoint>{{hour, 2125, 2210, (2150 + 2210 + 2195) / 3.0}}));
+    const auto minutes =
+        reader.sensorSeries("w1-28-a", SeriesQuantity::temperature, {Resolution::minute, t, t + 120, 60});
+    EXPECT_EQ(minutes.size(), 2u);
+
+    // Pruned with the shown reading's rows, by the newest minute of any series.
+    const std::int64_t later = t + 2 * 86400;
+    writer.write({.series = {{{"w1-28-a", SeriesQuantity::temperature}, {{later, 0, 0, 0, 1}}}},
+                  .labels = {{"w1-28-a", "Погреб"}},
+                  .now = later + 60});
+    writer.write({.pruneDays = 1, .now = later + 120});
+    EXPECT_EQ(reader.sensorMinutes("w1-28-a", 0, later + 3600).at(SeriesQuantity::temperature).size(), 1u);
+    EXPECT_EQ(reader.sensorMinutes("temper-1-2-internal", 0, later + 3600).size(), 0u);
+    EXPECT_TRUE(reader.sensorSeries("w1-28-a", SeriesQuantity::temperature, {Resolution::hour, hour, hour + 3600, 3600})
+                    .empty());
+}
+
 // The recording's plan writes to the file as the recorder's thread does,
 // one step of the clock after another.
 void recordAt(Recording& recording, HistoryWriter& writer, std::int64_t now, std::optional<std::int32_t> reading = {}) {

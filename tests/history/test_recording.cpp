@@ -141,5 +141,90 @@ TEST_F(RecordingTest, AStoreThatKeepsFailingHoldsADayOfMinutesAtMost) {
     EXPECT_EQ(last.minutes.back().start, now - 60) << "the newest are kept";
 }
 
+SensorReading sensor(const char* name, std::optional<std::int32_t> celsius,
+                     std::optional<std::int32_t> percent = std::nullopt,
+                     std::optional<std::int32_t> dewPoint = std::nullopt) {
+    return {name, std::string("label of ") + name, celsius.has_value(), false, celsius, percent, dewPoint};
+}
+
+// A sensor list comes only when something changes: a steady sensor is still
+// recorded every minute, an absent one leaves a gap, and each quantity is
+// its own series in hundredths.
+TEST_F(RecordingTest, EverySensorIsASeriesPerQuantityEveryMinuteItIsPresent) {
+    Recording recording(3650);
+    ASSERT_TRUE(recording.due(t0));
+    EXPECT_TRUE(recording.addSensors(t0 + 10, {sensor("a", 2125, 4550, 880), sensor("b", -310)}).empty());
+    recording.addSensors(t0 + 20, {sensor("a", 2150, 4550, 900), sensor("b", -310)});
+    const auto first = recording.due(t0 + 60);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->series, (SeriesRows{{{"a", SeriesQuantity::temperature}, {{t0, 2125, 2150, 2150, 2}}},
+                                         {{"a", SeriesQuantity::humidity}, {{t0, 4550, 4550, 4550, 2}}},
+                                         {{"a", SeriesQuantity::dewPoint}, {{t0, 880, 900, 900, 2}}},
+                                         {{"b", SeriesQuantity::temperature}, {{t0, -310, -310, -310, 2}}}}));
+    EXPECT_EQ(first->labels, (std::map<std::string, std::string>{{"a", "label of a"}, {"b", "label of b"}}));
+
+    // Nothing heard for two minutes: both sensors are as they were.
+    ASSERT_TRUE(recording.due(t0 + 120));
+    const auto steady = recording.due(t0 + 180);
+    ASSERT_TRUE(steady);
+    EXPECT_EQ(steady->series.at({"b", SeriesQuantity::temperature}),
+              (std::vector<MinuteRow>{{t0 + 120, -310, -310, -310, 1}}));
+
+    // b goes: from its next minute on it has no rows, a has them still.
+    recording.addSensors(t0 + 190, {sensor("a", 2150, 4550, 900), sensor("b", std::nullopt)});
+    ASSERT_TRUE(recording.due(t0 + 240));
+    const auto gone = recording.due(t0 + 300);
+    ASSERT_TRUE(gone);
+    EXPECT_FALSE(gone->series.contains({"b", SeriesQuantity::temperature}));
+    EXPECT_EQ(gone->series.at({"a", SeriesQuantity::temperature}),
+              (std::vector<MinuteRow>{{t0 + 240, 2150, 2150, 2150, 1}}));
+    EXPECT_EQ(gone->labels, (std::map<std::string, std::string>{{"a", "label of a"}}));
+}
+
+TEST_F(RecordingTest, SensorValuesOutsideTheRecordedRangeAreLeftOutAndTold) {
+    const struct {
+        SeriesQuantity quantity;
+        std::int32_t value;
+        bool recorded;
+    } cases[] = {
+        {SeriesQuantity::temperature, -10000, true},  {SeriesQuantity::temperature, 15000, true},
+        {SeriesQuantity::temperature, -10001, false}, {SeriesQuantity::temperature, 15001, false},
+        {SeriesQuantity::humidity, 0, true},          {SeriesQuantity::humidity, 10000, true},
+        {SeriesQuantity::humidity, -1, false},        {SeriesQuantity::humidity, 10001, false},
+        {SeriesQuantity::dewPoint, -10001, false},    {SeriesQuantity::dewPoint, 2000, true},
+    };
+    for (const auto& c : cases) {
+        Recording recording(3650);
+        SensorReading reading{"s", "s", true, false, 2000, 5000, 1000};
+        (c.quantity == SeriesQuantity::temperature ? reading.centiCelsius
+         : c.quantity == SeriesQuantity::humidity  ? reading.centiPercent
+                                                   : reading.centiDewPoint) = c.value;
+        const auto told = recording.addSensors(t0 + 1, {reading});
+        const WriteBatch last = recording.last(t0 + 2);
+        EXPECT_EQ(last.series.contains({"s", c.quantity}), c.recorded) << seriesQuantityName(c.quantity) << c.value;
+        EXPECT_EQ(told.size(), c.recorded ? 0u : 1u) << seriesQuantityName(c.quantity) << c.value;
+        EXPECT_EQ(last.series.size(), c.recorded ? 3u : 2u) << "the other quantities are kept";
+    }
+    Recording recording(3650);
+    EXPECT_EQ(recording.addSensors(t0, {sensor("w1-28-x", 2000, 10050)}),
+              (std::vector<std::string>{
+                  "a humidity of 100.5 from w1-28-x is outside the recorded range and is not recorded"}));
+}
+
+TEST_F(RecordingTest, AFailedBatchKeepsItsSensorRowsForTheNext) {
+    Recording recording(3650);
+    ASSERT_TRUE(recording.due(t0));
+    recording.addSensors(t0 + 1, {sensor("a", 100)});
+    auto failed = recording.due(t0 + 60);
+    ASSERT_TRUE(failed);
+    recording.failed(*failed);
+    recording.addSensors(t0 + 61, {sensor("a", 200)});
+    auto retry = recording.due(t0 + 120);
+    ASSERT_TRUE(retry);
+    EXPECT_EQ(retry->series.at({"a", SeriesQuantity::temperature}),
+              (std::vector<MinuteRow>{{t0, 100, 100, 100, 1}, {t0 + 60, 100, 200, 200, 2}}));
+    EXPECT_EQ(retry->labels.at("a"), "label of a");
+}
+
 }  // namespace
 }  // namespace nembra

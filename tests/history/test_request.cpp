@@ -8,8 +8,9 @@ namespace {
 
 const Date today{2024, 3, 30};
 
-HistoryQuery query(Route route, Date from = today, Date to = today, bool head = false, Unit unit = Unit::celsius) {
-    return {route, head, from, to, unit};
+HistoryQuery query(Route route, Date from = today, Date to = today, bool head = false, Unit unit = Unit::celsius,
+                   std::string sensor = {}) {
+    return {route, head, from, to, unit, std::move(sensor)};
 }
 
 TEST(HistoryRequest, PathsAndParametersMakeTheQuery) {
@@ -33,6 +34,12 @@ TEST(HistoryRequest, PathsAndParametersMakeTheQuery) {
          query(Route::daysCsv, {2024, 1, 1}, {2024, 2, 1})},
         {"GET /history.csv?daily=0&from=2024-03-01&to=2024-03-31&& HTTP/1.0\r\n",
          query(Route::minutesCsv, {2024, 3, 1}, {2024, 3, 31})},
+        // One sensor's series; the list of the sensors.
+        {"GET /history.csv?sensor=w1-28-0316a279d6ff&from=2024-03-29 HTTP/1.0\r\n",
+         query(Route::minutesCsv, {2024, 3, 29}, today, false, Unit::celsius, "w1-28-0316a279d6ff")},
+        {"GET /history.json?sensor=temper-1-1.2-internal HTTP/1.0\r\n",
+         query(Route::minutesJson, today, today, false, Unit::celsius, "temper-1-1.2-internal")},
+        {"GET /sensors.json HTTP/1.0\r\n", query(Route::sensorsJson, {}, {})},
     };
     for (const auto& c : cases) {
         const auto parsed = parseQuery(c.request, today);
@@ -59,6 +66,12 @@ TEST(HistoryRequest, BadValuesUnknownPathsAndOtherMethodsAreRefused) {
         {"GET /?mode=3 HTTP/1.0\r\n", {400, "mode is 1 or 2"}},
         {"GET /?mode=2&mode=1 HTTP/1.0\r\n", {400, "parameter mode given twice"}},
         {"GET /history.csv?mode=2 HTTP/1.0\r\n", {400, "unknown parameter mode"}},
+        {"GET /history.csv?sensor=a/b HTTP/1.0\r\n", {400, "sensor is a sensor's name ([A-Za-z0-9._-])"}},
+        {"GET /history.csv?sensor= HTTP/1.0\r\n", {400, "sensor is a sensor's name ([A-Za-z0-9._-])"}},
+        {"GET /history.json?sensor=x&daily=1 HTTP/1.0\r\n",
+         {400, "day rows are the shown reading's only; a sensor gives minute rows"}},
+        {"GET /?sensor=x HTTP/1.0\r\n", {400, "unknown parameter sensor"}},
+        {"GET /sensors.json?sensor=x HTTP/1.0\r\n", {400, "unknown parameter sensor"}},
         {"GET /favicon.ico HTTP/1.0\r\n", {404, "no such page"}},
         {"GET /history.csv/ HTTP/1.0\r\n", {404, "no such page"}},
         {"GET /metrics HTTP/1.0\r\n", {404, "no such page"}},  // the station's, not the history's

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <tuple>
 
 #include "core/cp1251.h"
 #include "core/errors.h"
@@ -40,8 +41,23 @@ public:
         return frost;
     }
     std::int64_t databaseBytes() override { return 123456; }
+    std::vector<StoredSensor> sensors() override { return storedSensors; }
+    std::map<SeriesQuantity, std::vector<MinuteRow>> sensorMinutes(const std::string& name, std::int64_t from,
+                                                                   std::int64_t to) override {
+        sensorSpans.push_back({name, from, to});
+        return sensorRows.count(name) ? sensorRows.at(name) : std::map<SeriesQuantity, std::vector<MinuteRow>>{};
+    }
+    std::vector<ChartPoint> sensorSeries(const std::string& name, SeriesQuantity quantity,
+                                         const SeriesPlan& plan) override {
+        seriesAsked.emplace_back(name, quantity);
+        return {{plan.from, 2050, 2150, 2100}};
+    }
 
     bool failing = false;
+    std::vector<StoredSensor> storedSensors;
+    std::map<std::string, std::map<SeriesQuantity, std::vector<MinuteRow>>> sensorRows;
+    std::vector<std::tuple<std::string, std::int64_t, std::int64_t>> sensorSpans;
+    std::vector<std::pair<std::string, SeriesQuantity>> seriesAsked;
     std::vector<SeriesPlan> plans;
     std::vector<std::pair<std::int64_t, std::int64_t>> minuteSpans;
     std::vector<MinuteRow> minuteRows;
@@ -244,6 +260,90 @@ TEST_F(SiteTest, DayExportsGiveTheForecastItsNightAndTheVerdict) {
               "{\"from\":\"2024-03-27\",\"to\":\"2024-03-27\",\"days\":[{\"date\":\"2024-03-27\",\"min\":-5,"
               "\"max\":8,\"t13\":10,\"t21\":2,\"forecast\":\"заморозки возможны...\",\"frost_forecast\":true,"
               "\"night_min\":-1,\"verdict\":\"hit\"}]}");
+}
+
+SensorReading liveSensor(std::string name, std::string label, bool present, bool shown,
+                         std::optional<std::int32_t> celsius, std::optional<std::int32_t> percent = std::nullopt,
+                         std::optional<std::int32_t> dewPoint = std::nullopt) {
+    return {std::move(name), std::move(label), present, shown, celsius, percent, dewPoint};
+}
+
+// One sensor, the station's own, known now and stored: every answer is the
+// one the station gave before there were several sensors.
+TEST_F(SiteTest, WithOneSensorThePageAndTheExportsAreAsWithoutSensors) {
+    const char* requests[] = {"GET / HTTP/1.0\r\n\r\n", "GET /?mode=2 HTTP/1.0\r\n\r\n",
+                              "GET /history.csv HTTP/1.0\r\n\r\n", "GET /history.json?daily=1 HTTP/1.0\r\n\r\n"};
+    std::vector<std::string> before;
+    for (const char* request : requests) before.push_back(answer(request));
+    live.sensors = {liveSensor("hid-0000-0003-1", "hid-0000-0003-1", true, true, -200)};
+    source.storedSensors = {{"hid-0000-0003-1", "hid-0000-0003-1", {SeriesQuantity::temperature}}};
+    for (std::size_t i = 0; i < std::size(requests); ++i) EXPECT_TRUE(answer(requests[i]) == before[i]) << requests[i];
+    EXPECT_TRUE(source.seriesAsked.empty());
+}
+
+TEST_F(SiteTest, WithSeveralSensorsThePageEndsWithAChartSectionForEach) {
+    const std::string without = body(answer("GET / HTTP/1.0\r\n\r\n"));
+    live.sensors = {liveSensor("hid-0000-0003-1", "hid-0000-0003-1", true, true, -200),
+                    liveSensor("temper-1-a-internal", "Теплица <юг>", true, false, 2150, 4550, 880)};
+    source.storedSensors = {{"w1-28-b", "Погреб", {SeriesQuantity::temperature}}};  // unplugged, still stored
+    const std::string html = body(answer("GET / HTTP/1.0\r\n\r\n"));
+    const std::string beforeEnd = without.substr(0, without.size() - std::string("</body></html>").size());
+    ASSERT_EQ(html.rfind(beforeEnd, 0), 0u) << "the page as it was comes first";
+    const std::string sections = html.substr(beforeEnd.size());
+    EXPECT_EQ(source.seriesAsked,
+              (std::vector<std::pair<std::string, SeriesQuantity>>{{"hid-0000-0003-1", SeriesQuantity::temperature},
+                                                                   {"temper-1-a-internal", SeriesQuantity::temperature},
+                                                                   {"temper-1-a-internal", SeriesQuantity::humidity},
+                                                                   {"temper-1-a-internal", SeriesQuantity::dewPoint},
+                                                                   {"w1-28-b", SeriesQuantity::temperature}}));
+    for (const char* part : {"<section class=\"sensor\"><h2>hid-0000-0003-1</h2>", "<h2>Теплица &lt;юг&gt;</h2>",
+                             "<title>Теплица &lt;юг&gt;: Влажность, последние 24 часа</title>", "<h2>Погреб</h2>"})
+        EXPECT_NE(sections.find(part), std::string::npos) << part;
+    EXPECT_NE(sections.find("<h2>Погреб</h2><h3>Температура, последние 24 часа</h3><svg"), std::string::npos);
+    // The stored hundredths are drawn as degrees, 20.5…21.5, not clamped 2050…2150.
+    EXPECT_NE(sections.find("21°…22°, ср. 21.0°"), std::string::npos);
+    EXPECT_EQ(sections.find("150°"), std::string::npos);
+    EXPECT_NE(sections.find(">21%</text>"), std::string::npos) << "the humidity chart's grid is in %";
+    EXPECT_NE(sections.find("…22 %, ср. 21.0 %"), std::string::npos);
+}
+
+TEST_F(SiteTest, TheSensorListAndEachSensorsMinutesInHundredths) {
+    live.sensors = {liveSensor("temper-1-a-internal", "Теплица \"юг\"", true, false, 2150, 4550, 880),
+                    liveSensor("w1-28-b", "Погреб", false, false, std::nullopt)};
+    source.storedSensors = {{"w1-28-b", "Погреб", {SeriesQuantity::temperature}},
+                            {"hwmon-old", "old", {SeriesQuantity::temperature}}};
+    EXPECT_EQ(body(answer("GET /sensors.json HTTP/1.0\r\n\r\n")),
+              "{\"sensors\":[{\"name\":\"temper-1-a-internal\",\"label\":\"Теплица \\\"юг\\\"\",\"present\":true,"
+              "\"shown\":false,\"quantities\":[\"temperature\",\"humidity\",\"dew_point\"]},"
+              "{\"name\":\"w1-28-b\",\"label\":\"Погреб\",\"present\":false,\"shown\":false,"
+              "\"quantities\":[\"temperature\"]},"
+              "{\"name\":\"hwmon-old\",\"label\":\"old\",\"present\":false,\"shown\":false,"
+              "\"quantities\":[\"temperature\"]}]}");
+
+    const std::int64_t t = utcAtLocal({2024, 3, 30}, 10);
+    source.sensorRows["temper-1-a-internal"] = {
+        {SeriesQuantity::temperature, {{t, 2125, 2150, 2150, 2}, {t + 60, -5, 0, 0, 1}}},
+        {SeriesQuantity::humidity, {{t, 4500, 4550, 4550, 2}}},
+        {SeriesQuantity::dewPoint, {{t + 60, 880, 880, 880, 1}}}};
+    source.sensorRows["w1-28-b"] = {{SeriesQuantity::temperature, {{t, 100, 100, 100, 1}}}};
+    EXPECT_EQ(body(answer("GET /history.csv?sensor=temper-1-a-internal&from=2024-03-30 HTTP/1.0\r\n\r\n")),
+              "time,min,max,last,count,humidity_min,humidity_max,humidity_last,dew_point_min,dew_point_max,"
+              "dew_point_last\r\n"
+              "2024-03-30T10:00:00+02:00,21.25,21.5,21.5,2,45,45.5,45.5,,,\r\n"
+              "2024-03-30T10:01:00+02:00,-0.05,0,0,1,,,,8.8,8.8,8.8\r\n");
+    EXPECT_EQ(source.sensorSpans.back(), std::make_tuple(std::string("temper-1-a-internal"),
+                                                         utcAtLocal({2024, 3, 30}, 0), utcAtLocal({2024, 3, 31}, 0)));
+    EXPECT_EQ(body(answer("GET /history.json?sensor=w1-28-b HTTP/1.0\r\n\r\n")),
+              "{\"sensor\":\"w1-28-b\",\"label\":\"Погреб\",\"from\":\"2024-03-30\",\"to\":\"2024-03-30\","
+              "\"minutes\":[{\"time\":\"2024-03-30T10:00:00+02:00\",\"min\":1,\"max\":1,\"last\":1,\"count\":1}]}");
+    EXPECT_EQ(body(answer("GET /history.csv?sensor=hwmon-old HTTP/1.0\r\n\r\n")), "time,min,max,last,count\r\n");
+
+    // A name the history does not know: a 404, never another sensor's rows.
+    const std::size_t asked = source.sensorSpans.size();
+    const std::string unknown = answer("GET /history.csv?sensor=w1-28-c HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(unknown.rfind("HTTP/1.0 404 Not Found\r\n", 0), 0u);
+    EXPECT_EQ(body(unknown), "no sensor named w1-28-c\n");
+    EXPECT_EQ(source.sensorSpans.size(), asked);
 }
 
 TEST_F(SiteTest, ErrorsAreShortPlainAnswersAndHeadHasNoBody) {
