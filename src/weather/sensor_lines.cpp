@@ -1,5 +1,6 @@
 #include "weather/sensor_lines.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "core/cp1251.h"
@@ -45,8 +46,11 @@ std::vector<std::string> otherSensorLines(const SensorList& sensors) {
     return lines;
 }
 
-std::string withSensorLines(std::string text, const SensorList& sensors) {
-    for (const std::string& line : otherSensorLines(sensors)) text += "\n" + line;
+std::string withSensorLines(std::string text, const SensorList& sensors, std::size_t room) {
+    const std::vector<std::string> lines = otherSensorLines(sensors);
+    const std::size_t kept = std::min(room, lines.size());
+    for (std::size_t i = 0; i < kept; ++i) text += "\n" + lines[i];
+    if (kept > 0 && kept < lines.size()) text += " (+" + std::to_string(lines.size() - kept) + ")";
     return text;
 }
 

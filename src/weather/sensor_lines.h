@@ -23,8 +23,14 @@ inline constexpr std::size_t kTrayTipBytes = 127;
 // '?'. None unless the list holds more than one sensor.
 std::vector<std::string> otherSensorLines(const SensorList& sensors);
 
-// The notice's text with every line of otherSensorLines() under it.
-std::string withSensorLines(std::string text, const SensorList& sensors);
+// The slide-in notice has room for one line under its text (its size is
+// fixed); a second line would be cut off at its edge.
+inline constexpr std::size_t kNoticeSensorLines = 1;
+
+// The notice's text with the lines of otherSensorLines() under it, as many
+// as `room` allows; when some are left out, the last line kept says how
+// many: "Теплица: 21.3 °C, 46 % (+2)".
+std::string withSensorLines(std::string text, const SensorList& sensors, std::size_t room = kNoticeSensorLines);
 
 // The tip with as many whole lines as fit in kTrayTipBytes, in order; when
 // some are left out, a last line "…" says so.

@@ -39,7 +39,9 @@ TEST(SensorLines, ThreeSensorsAddTheTwoBesideTheShownOne) {
     };
     const std::string lines = std::string("\nТеплица: 21.3 °C, 46 %\nПогреб: отсутствует"_cp);
     EXPECT_EQ(tipWithSensorLines(kTip, list), kTip + lines);
-    EXPECT_EQ(withSensorLines(kNotice, list), kNotice + lines);
+    // The notice has room for one line; it counts the others.
+    EXPECT_EQ(withSensorLines(kNotice, list), kNotice + std::string("\nТеплица: 21.3 °C, 46 % (+1)"_cp));
+    EXPECT_EQ(withSensorLines(kNotice, list, 2), kNotice + lines);
 }
 
 TEST(SensorLines, ValuesRoundHalvesAwayFromZeroAndLabelsBecomeWindows1251) {
