@@ -7,13 +7,28 @@ namespace nembra {
 namespace {
 
 constexpr const SettingKey* kTable[] = {
-    &keys::menu0,         &keys::menu1,     &keys::menu2,       &keys::thermoPort,  &keys::cameraPort,
-    &keys::imgUrl,        &keys::checkS,    &keys::checkU,      &keys::twitter,     &keys::twitterLogin,
-    &keys::twitterPass,   &keys::ftp,       &keys::ftpHost,     &keys::ftpPort,     &keys::ftpLogin,
-    &keys::ftpPass,       &keys::webBind,   &keys::twitterHost, &keys::twitterCa,   &keys::mqtt,
-    &keys::mqttHost,      &keys::mqttLogin, &keys::mqttPass,    &keys::mqttCa,      &keys::mqttTopic,
-    &keys::mqttDiscovery, &keys::history,   &keys::historyDays, &keys::historyPort, &keys::sensor,
-    &keys::outputs,
+    &keys::menu0,           &keys::menu1,
+    &keys::menu2,           &keys::thermoPort,
+    &keys::cameraPort,      &keys::imgUrl,
+    &keys::checkS,          &keys::checkU,
+    &keys::twitter,         &keys::twitterLogin,
+    &keys::twitterPass,     &keys::ftp,
+    &keys::ftpHost,         &keys::ftpPort,
+    &keys::ftpLogin,        &keys::ftpPass,
+    &keys::webBind,         &keys::twitterHost,
+    &keys::twitterCa,       &keys::mqtt,
+    &keys::mqttHost,        &keys::mqttLogin,
+    &keys::mqttPass,        &keys::mqttCa,
+    &keys::mqttTopic,       &keys::mqttDiscovery,
+    &keys::history,         &keys::historyDays,
+    &keys::historyPort,     &keys::sensor,
+    &keys::outputs,         &keys::alertFrostTime,
+    &keys::alertFrostBelow, &keys::alertMorningTime,
+    &keys::alertNtfyUrl,    &keys::alertNtfyToken,
+    &keys::alertMailUrl,    &keys::alertMailLogin,
+    &keys::alertMailPass,   &keys::alertMailFrom,
+    &keys::alertMailTo,     &keys::alertWebhookUrl,
+    &keys::alertCa,
 };
 
 }  // namespace

@@ -15,7 +15,7 @@
 namespace nembra {
 
 // The part that reads a key.
-enum class SettingOwner { core, web, publish, mqtt, history, shell };
+enum class SettingOwner { core, web, publish, mqtt, history, shell, alerts };
 
 // Whether a new settings.ini holds the key (defaultSettingsText).
 enum class DefaultLine : bool { no, yes };
@@ -111,6 +111,32 @@ inline constexpr SettingKey outputs{
     "Outputs", "", no, Owner::core,
     "the relay board that drives the eight outputs while no output module is attached, by its board id; empty: "
     "the first relay board found"};
+
+// Alerts (see core/alert.h). Each channel is on when its address is set.
+inline constexpr SettingKey alertFrostTime{"Alert_frost_time", "18:00", no, Owner::alerts,
+                                           "local time (hh:mm) of the evening frost warning"};
+inline constexpr SettingKey alertFrostBelow{
+    "Alert_frost_below", "2", no, Owner::alerts,
+    "the frost warning goes out when the night's predicted minimum is at or below this, in °C"};
+inline constexpr SettingKey alertMorningTime{"Alert_morning_time", "08:00", no, Owner::alerts,
+                                             "local time (hh:mm) of the morning report on the night"};
+inline constexpr SettingKey alertNtfyUrl{"Alert_ntfy_url", "", no, Owner::alerts,
+                                         "the push topic's address (http or https); empty: no push"};
+inline constexpr SettingKey alertNtfyToken{"Alert_ntfy_token", "", no, Owner::alerts,
+                                           "access token of the push topic; empty: none"};
+inline constexpr SettingKey alertMailUrl{
+    "Alert_mail_url", "", no, Owner::alerts,
+    "mail server as smtp://host[:port] (STARTTLS required) or smtps://host[:port]; empty: no e-mail"};
+inline constexpr SettingKey alertMailLogin{"Alert_mail_login", "", no, Owner::alerts, "login at the mail server"};
+inline constexpr SettingKey alertMailPass{"Alert_mail_pass", "", no, Owner::alerts, "password at the mail server"};
+inline constexpr SettingKey alertMailFrom{"Alert_mail_from", "", no, Owner::alerts, "sender address of the e-mails"};
+inline constexpr SettingKey alertMailTo{"Alert_mail_to", "", no, Owner::alerts,
+                                        "recipient addresses of the e-mails, apart by commas"};
+inline constexpr SettingKey alertWebhookUrl{"Alert_webhook_url", "", no, Owner::alerts,
+                                            "address a JSON POST of every alert goes to; empty: none"};
+inline constexpr SettingKey alertCa{
+    "Alert_ca", "", no, Owner::alerts,
+    "CA bundle (PEM) for the push, mail and webhook servers; empty: the system's trust store"};
 
 }  // namespace keys
 

@@ -7,6 +7,7 @@ void ObserverList::add(StationObserver* observer) {
     observers_.push_back(observer);
     observer->onDeviceStatus(latest_);
     observer->onSensors(sensors_);
+    if (outlook_) observer->onFrostOutlook(*outlook_);
 }
 
 void ObserverList::clear() {
@@ -35,6 +36,17 @@ void ObserverList::onSensors(const SensorList& sensors) {
     std::lock_guard guard(mutex_);
     sensors_ = sensors;
     for (StationObserver* o : observers_) o->onSensors(sensors);
+}
+
+void ObserverList::onAlert(const Alert& alert) {
+    std::lock_guard guard(mutex_);
+    for (StationObserver* o : observers_) o->onAlert(alert);
+}
+
+void ObserverList::onFrostOutlook(const FrostOutlook& outlook) {
+    std::lock_guard guard(mutex_);
+    outlook_ = outlook;
+    for (StationObserver* o : observers_) o->onFrostOutlook(outlook);
 }
 
 }  // namespace nembra

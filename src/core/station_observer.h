@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/alert.h"
 #include "core/channel_matrix.h"
 #include "core/readings.h"
 #include "core/sensor_list.h"
@@ -36,10 +37,14 @@ public:
     // Every sensor, at registration and after every change of one (a value,
     // found, lost). Main thread.
     virtual void onSensors(const SensorList& /*sensors*/) {}
+    // Each alert as it is raised, and tonight's frost outlook after every
+    // change. Main thread.
+    virtual void onAlert(const Alert& /*alert*/) {}
+    virtual void onFrostOutlook(const FrostOutlook& /*outlook*/) {}
 };
 
 // Hands every event to each observer in turn; a late observer first gets the
-// latest device status and sensor list. Observers join while the tick already runs, so the
+// latest device status, sensor list and frost outlook. Observers join while the tick already runs, so the
 // list has a lock of its own.
 class ObserverList final : public StationObserver {
 public:
@@ -50,12 +55,15 @@ public:
     void onDeviceStatus(const DeviceStatus& status) override;
     void onRefresh(const Readings& readings, const ChannelState& channels) override;
     void onSensors(const SensorList& sensors) override;
+    void onAlert(const Alert& alert) override;
+    void onFrostOutlook(const FrostOutlook& outlook) override;
 
 private:
     std::mutex mutex_;
     std::vector<StationObserver*> observers_;
     DeviceStatus latest_;
-    SensorList sensors_;  // the latest list
+    SensorList sensors_;                   // the latest list
+    std::optional<FrostOutlook> outlook_;  // the latest outlook
 };
 
 }  // namespace nembra

@@ -21,6 +21,13 @@ struct Recorder : StationObserver {
     }
 };
 
+// Hears the sensors, the alerts and the outlook too.
+struct FullRecorder : Recorder {
+    void onSensors(const SensorList& s) override { events.push_back("sensors " + std::to_string(s.size())); }
+    void onAlert(const Alert& a) override { events.push_back("alert " + a.title); }
+    void onFrostOutlook(const FrostOutlook& o) override { events.push_back(o.frost ? "frost" : "no frost"); }
+};
+
 }  // namespace
 
 TEST(ObserverList, LateObserversStartFromTheLatestStatusAndRepeatsAreDropped) {
@@ -39,4 +46,19 @@ TEST(ObserverList, LateObserversStartFromTheLatestStatusAndRepeatsAreDropped) {
     list.clear();
     list.onReading(5);
     EXPECT_EQ(late.events.size(), 2u);
+}
+
+// A late observer also learns the sensors and tonight's outlook; an alert
+// is an event of its moment and is not repeated to it.
+TEST(ObserverList, LateObserversGetTheSensorsAndTheOutlookButNoPastAlert) {
+    ObserverList list;
+    FullRecorder early, late;
+    list.add(&early);
+    list.onSensors(SensorList(2));
+    list.onFrostOutlook({std::nullopt, std::nullopt, 200, true});
+    list.onAlert({AlertKind::frost, "", "Frost tonight", "", 4, {}, 0});
+    list.add(&late);
+    EXPECT_EQ(early.events,
+              (std::vector<std::string>{"status -|-", "sensors 0", "sensors 2", "frost", "alert Frost tonight"}));
+    EXPECT_EQ(late.events, (std::vector<std::string>{"status -|-", "sensors 2", "frost"}));
 }
