@@ -15,4 +15,10 @@ std::string hundredthsText(std::int32_t hundredths) {
     return text;
 }
 
+std::string tenthsText(std::int32_t hundredths) {
+    const std::int64_t magnitude = (std::llabs(static_cast<std::int64_t>(hundredths)) + 5) / 10;
+    const bool negative = hundredths < 0 && magnitude != 0;
+    return (negative ? "-" : "") + std::to_string(magnitude / 10) + "." + std::to_string(magnitude % 10);
+}
+
 }  // namespace nembra

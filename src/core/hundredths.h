@@ -11,4 +11,8 @@ namespace nembra {
 // -5 -> "-0.05", 0 -> "0".
 std::string hundredthsText(std::int32_t hundredths);
 
+// Tenths for people, halves away from zero: 2125 -> "21.3", -35 -> "-0.4",
+// -4 -> "0.0" (never "-0.0").
+std::string tenthsText(std::int32_t hundredths);
+
 }  // namespace nembra

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/cp1251.h"
+#include "core/hundredths.h"
 
 namespace nembra {
 
@@ -15,13 +16,6 @@ constexpr std::string_view kMoreLine = "\n\x85";  // "…" in Windows-1251
 std::int32_t rounded(std::int32_t value, std::int32_t by) {
     const std::int32_t magnitude = (std::abs(value) * 2 + by) / (2 * by);
     return value < 0 ? -magnitude : magnitude;
-}
-
-// "21.3", "-0.4", "0.0": never "-0.0".
-std::string tenthsText(std::int32_t centi) {
-    const std::int32_t tenths = rounded(centi, 10);
-    const std::int32_t magnitude = std::abs(tenths);
-    return (tenths < 0 ? "-" : "") + std::to_string(magnitude / 10) + "." + std::to_string(magnitude % 10);
 }
 
 std::string sensorLine(const SensorReading& sensor) {

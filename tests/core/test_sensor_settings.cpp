@@ -59,3 +59,10 @@ TEST(Hundredths, ShortestDecimal) {
     };
     for (const auto& [hundredths, text] : cases) EXPECT_EQ(hundredthsText(hundredths), text) << hundredths;
 }
+
+TEST(Hundredths, TenthsRoundHalvesAwayFromZero) {
+    const std::pair<std::int32_t, std::string_view> cases[] = {
+        {2125, "21.3"}, {2124, "21.2"}, {-35, "-0.4"}, {-34, "-0.3"}, {-4, "0.0"}, {0, "0.0"}, {-1250, "-12.5"},
+    };
+    for (const auto& [hundredths, text] : cases) EXPECT_EQ(tenthsText(hundredths), text) << hundredths;
+}
