@@ -9,6 +9,7 @@
 #include "app/service_notify.h"
 #include "app/station_ports.h"
 #include "app/voice_plugin.h"
+#include "core/cp1251.h"
 #include "core/journal.h"
 #include "core/setting_keys.h"
 #include "core/settings_file.h"
@@ -21,6 +22,13 @@
 namespace nembra {
 
 using namespace std::chrono_literals;
+
+namespace {
+
+// How long an alert's balloon stays: long enough to be read on coming back to the desk.
+constexpr int kAlertBalloonMs = 30000;
+
+}  // namespace
 
 Station::Station(StationOptions options)
     : options_(std::move(options)),
@@ -36,6 +44,12 @@ void Station::start() {
     ensureSettingsFile(state_.paths.settingsPath);
     state_.loadSettings();
     channels_.loadFromSettings();
+    // Alerts go to the observers (channels, MQTT) and, with a display, the balloon.
+    alerts_ = std::make_unique<AlertDriver>(state_, observers_, [this](const Alert& alert) {
+        desktop_.showBalloon(BalloonIcon::Warning, utf8ToCp1251(alert.title), utf8ToCp1251(alert.message),
+                             kAlertBalloonMs);
+    });
+    observers_.add(alerts_.get());
     // The history port opens with the other two; the history joins it last.
     if (historyConfig(state_.settings()).on) site_.awaitPart();
     // Numbers are formatted without the process locale, so "." is the
@@ -134,6 +148,7 @@ void Station::tearDown() {
     ticker_.stop();
     publisher_.stop();
     observers_.clear();
+    alerts_.reset();
     extensions_.clear();
     appObject_.reset();
     // Hot keys registered before a start-up that failed.

@@ -9,6 +9,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "app/alert_driver.h"
 #include "app/headless_desktop.h"
 #include "app/hidc.h"
 #include "app/latest_sensors.h"
@@ -108,6 +109,7 @@ private:
     std::unique_ptr<HIDC> appObject_;
     ObserverList observers_;
     LatestSensors latestSensors_;            // for the tray tip and the notice
+    std::unique_ptr<AlertDriver> alerts_;    // from the settings' loading on
     std::unique_ptr<Publisher> publishing_;  // only when a target is switched on
     // Parts beside the station's own (extensions.cpp), started last, stopped
     // right after the tick.
