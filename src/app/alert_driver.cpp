@@ -21,7 +21,19 @@ void AlertDriver::onRefresh(const Readings& readings, const ChannelState&) {
     const LocalTime now = clock_.now();
     const std::int64_t utc = clock_.utcSeconds();
     QMetaObject::invokeMethod(
-        this, [this, readings, now, utc] { deliver(engine_.onRefresh(now, utc, readings)); }, Qt::QueuedConnection);
+        this,
+        [this, readings, now, utc] {
+            refitOnceADay(now);
+            deliver(engine_.onRefresh(now, utc, readings));
+        },
+        Qt::QueuedConnection);
+}
+
+void AlertDriver::refitOnceADay(const LocalTime& now) {
+    const int date = now.year * 10000 + now.month * 100 + now.day;
+    if (!fits_ || date == fittedDate_) return;
+    fittedDate_ = date;
+    engine_.setFit(fits_(engine_.frostMinute()));
 }
 
 void AlertDriver::deliver(std::vector<Alert> alerts) {

@@ -24,17 +24,25 @@ public:
     // calls (the observers' list holds its lock while it calls us).
     AlertDriver(const StationState& state, StationObserver& tell, Balloon balloon);
 
+    // Where the fit of the stored nights comes from (the history), asked
+    // once a local day; none: the table decides.
+    using Fits = std::function<std::optional<FrostFit>(int eveningMinute)>;
+    void setFits(Fits fits) { fits_ = std::move(fits); }
+
     void onSensors(const SensorList& sensors) override;                               // main thread
     void onRefresh(const Readings& readings, const ChannelState& channels) override;  // the tick's thread
 
 private:
     void deliver(std::vector<Alert> alerts);
+    void refitOnceADay(const LocalTime& now);
 
     const Clock& clock_;
     StationObserver& tell_;
     Balloon balloon_;
     AlertEngine engine_;
     FrostOutlook told_;
+    Fits fits_;
+    int fittedDate_ = 0;  // yyyymmdd of the last fit
 };
 
 }  // namespace nembra

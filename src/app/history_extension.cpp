@@ -50,6 +50,10 @@ void Station::startHistory() {
     if (!historyConfig(state_.settings()).on) return;
     auto service = loadHistory(state_);
     if (!service) return site_.attach(nullptr);  // its paths are a 404 from now on
+    // The alerts learn the night's minimum from the stored nights; the
+    // service outlives them (tearDown).
+    if (alerts_)
+        alerts_->setFits([history = service.get()](int eveningMinute) { return history->frostFit(eveningMinute); });
     extensions_.push_back(std::make_unique<HistoryExtension>(std::move(service), site_));
 }
 

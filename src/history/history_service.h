@@ -5,19 +5,27 @@
 // is 0.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/module_header.h"
 #include "core/station_observer.h"
 #include "http/station_site.h"
+#include "weather/frost_fit.h"
 
 namespace nembra {
 
 class StationState;
 
 // The site's calls come from the history port's thread, one at a time.
-class HistoryService : public StationObserver, public SitePart {};
+class HistoryService : public StationObserver, public SitePart {
+public:
+    // The frost fit of the stored nights (weather/frost_fit.h), with the
+    // evening's reading taken at `eveningMinute` (local); none before there
+    // are enough. Any thread.
+    virtual std::optional<FrostFit> frostFit(int eveningMinute) = 0;
+};
 
 // The module's entry table. createHistory opens or creates history.db among
 // the station's files (StationState::paths.folder) and starts recording.

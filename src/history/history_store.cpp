@@ -10,6 +10,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "core/clock.h"
 #include "history/sqlite_db.h"
 
 namespace nembra {
@@ -459,6 +460,9 @@ struct HistoryReader::Connection {
     Statement verdicts{db.handle(),
                        "SELECT t21, f13, night_lo FROM days WHERE night_lo IS NOT NULL AND t21 IS NOT NULL"
                        " AND f13 IS NOT NULL"};
+    Statement nights{db.handle(),
+                     "SELECT day, night_lo FROM days WHERE night_lo IS NOT NULL ORDER BY day DESC LIMIT ?"};
+    Statement hourMean{db.handle(), "SELECT total*1.0/n FROM hours WHERE t=? AND n>0"};
 };
 
 void HistoryReader::open() {
@@ -572,6 +576,24 @@ HitRate HistoryReader::hitRate() {
     }
     q.reset();
     return hitRateOf(rows);
+}
+
+std::vector<FrostNight> HistoryReader::frostNights(int eveningMinute) {
+    constexpr int kMostNights = 730;
+    Connection& c = *connection_;
+    std::vector<std::pair<Date, double>> lows;
+    c.nights.reset().bind(std::int64_t{kMostNights});
+    while (c.nights.step())
+        lows.push_back({dateOfKey(static_cast<int>(c.nights.integer(0))), double(c.nights.integer(1))});
+    c.nights.reset();
+    std::vector<FrostNight> nights;
+    for (const auto& [day, lowest] : lows) {
+        const std::int64_t evening = utcSecondsAt({day.year, day.month, day.day, eveningMinute / 60, 0, 0, 0});
+        c.hourMean.reset().bind(evening - evening % 3600);
+        if (c.hourMean.step()) nights.push_back({c.hourMean.real(0), std::nullopt, lowest});
+        c.hourMean.reset();
+    }
+    return nights;
 }
 
 std::vector<StoredSensor> HistoryReader::sensors() {

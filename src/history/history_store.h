@@ -27,6 +27,7 @@
 #include "history/minutes.h"
 #include "history/recording.h"
 #include "history/site.h"
+#include "weather/frost_fit.h"
 
 namespace nembra {
 
@@ -113,6 +114,11 @@ public:
                                                                    std::int64_t to) override;
     std::vector<ChartPoint> sensorSeries(const std::string& name, SeriesQuantity quantity,
                                          const SeriesPlan& plan) override;
+
+    // The stored nights the frost fit learns from, newest first, two years
+    // at most: the mean of the evening's hour that begins at `eveningMinute`
+    // (local time), and the night's lowest reading, in °C.
+    std::vector<FrostNight> frostNights(int eveningMinute);
 
 private:
     struct Connection;

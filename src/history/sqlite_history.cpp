@@ -73,6 +73,20 @@ std::string SqliteHistory::answer(std::string_view request) {
     return historyAnswer(request, {reader_, live, state_.clock.utcSeconds()});
 }
 
+// Once a day, for the evening's frost warning: a connection of its own, so
+// that neither the recorder nor the page waits on it.
+std::optional<FrostFit> SqliteHistory::frostFit(int eveningMinute) {
+    std::lock_guard guard(fitLock_);
+    try {
+        if (!fitReader_) fitReader_ = std::make_unique<HistoryReader>(state_.paths.folder / kHistoryFile);
+        fitReader_->reopenIfReplaced();
+        return fitFrostNights(fitReader_->frostNights(eveningMinute));
+    } catch (const std::exception& e) {
+        sayOnStandardError(std::string("no frost fit from the stored nights: ") + e.what());
+        return std::nullopt;
+    }
+}
+
 std::string SqliteHistory::metricsText() { return historyMetricsText(reader_.databaseBytes()); }
 
 }  // namespace nembra

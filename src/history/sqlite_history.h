@@ -27,6 +27,7 @@ public:
     void onSensors(const SensorList& sensors) override;
     std::string answer(std::string_view request) override;
     std::string metricsText() override;
+    std::optional<FrostFit> frostFit(int eveningMinute) override;
 
 private:
     const StationState& state_;
@@ -36,7 +37,9 @@ private:
     LineLimiter unrecorded_;                 // a stuck glitch gives a line a minute
     std::mutex liveLock_;                    // guards live_
     LiveState live_;
-    std::unique_ptr<Recorder> recorder_;  // last: stops first
+    std::mutex fitLock_;                        // guards fitReader_
+    std::unique_ptr<HistoryReader> fitReader_;  // made at the first fit
+    std::unique_ptr<Recorder> recorder_;        // last: stops first
 };
 
 }  // namespace nembra

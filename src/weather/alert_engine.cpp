@@ -46,7 +46,8 @@ AlertEngine::AlertEngine(const SettingsList& settings, Warning warn)
     : settings_(settings),
       warn_(std::move(warn)),
       frostBelow_(200),
-      frostMoment_(timeSetting(settings, keys::alertFrostTime, warn_)),
+      frostMinute_(timeSetting(settings, keys::alertFrostTime, warn_)),
+      frostMoment_(frostMinute_),
       updateMoment_(kUpdateMinute),
       morningMoment_(timeSetting(settings, keys::alertMorningTime, warn_)) {
     const std::string below = valueOrDefault(settings, keys::alertFrostBelow);

@@ -45,6 +45,8 @@ public:
     void setFit(std::optional<FrostFit> fit) { fit_ = fit; }
 
     const FrostOutlook& outlook() const { return outlook_; }
+    // Alert_frost_time, minutes after midnight: where the fit takes its evenings.
+    int frostMinute() const { return frostMinute_; }
 
 private:
     struct Limits {
@@ -65,6 +67,7 @@ private:
     SettingsList settings_;
     Warning warn_;
     std::int32_t frostBelow_;
+    int frostMinute_;
     DailyMoment frostMoment_, updateMoment_, morningMoment_;
     AlertRateLimit rateLimit_{kRateLimitSeconds};
     std::map<std::string, Limits> limits_;

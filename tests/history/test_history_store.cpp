@@ -385,6 +385,32 @@ TEST_F(HistoryStoreTest, DayPointsFollowTheLocalCalendarAndMonthsCountTheirFrost
               (std::vector<MonthFrost>{{2024, 2, 1, 2}, {2024, 3, 1, 2}, {2024, 4, 1, 1}, {2024, 10, 0, 1}}));
 }
 
+// The frost fit's nights: the evening's hour in local time (Kyiv leaves
+// summer time on 25 October) and the night's lowest, newest first; a night
+// without its evening's hour is left out.
+TEST_F(HistoryStoreTest, FrostNightsPairTheEveningsHourWithTheNightsLowest) {
+    openWriter();
+    std::string rows;
+    for (int day = 1; day <= 30; ++day) {
+        rows += "INSERT INTO days(day,night_lo,night_over) VALUES(" + std::to_string(20261000 + day) + "," +
+                std::to_string(day - 5) + ",1);";
+        const std::int64_t utcOffset = day < 25 ? 3 * 3600 : 2 * 3600;
+        const std::int64_t evening = 1790866800 + 3 * 3600 + (day - 1) * 86400 - utcOffset;  // 18:00 local
+        if (day != 2)
+            rows +=
+                "INSERT INTO hours VALUES(" + std::to_string(evening) + ",0,0," + std::to_string(60 * day) + ",60);";
+        rows += "INSERT INTO hours VALUES(" + std::to_string(evening + 3600) + ",0,0,6000,60);";  // 19:00: not it
+    }
+    Database(file(), SQLITE_OPEN_READWRITE).exec(rows.c_str());
+    HistoryReader reader(file());
+    const std::vector<FrostNight> nights = reader.frostNights(18 * 60);
+    ASSERT_EQ(nights.size(), 29u);
+    EXPECT_EQ(nights.front().evening, 30.0);
+    EXPECT_EQ(nights.front().minimum, 25.0);
+    EXPECT_EQ(nights.back().evening, 1.0);
+    EXPECT_TRUE(std::none_of(nights.begin(), nights.end(), [](const FrostNight& n) { return n.evening == 2.0; }));
+}
+
 TEST_F(HistoryStoreTest, ADamagedFileIsMovedAsideWithItsLogAndANewOneStarted) {
     const std::string garbage(8192, 'x');
     test::writeFile(file(), garbage);
