@@ -98,20 +98,22 @@ deb:
 	@cmake -S . -B $(DEB_BUILD) -DNEMBRA_PACKAGE=ON -DNEMBRA_TESTS=OFF -DCMAKE_BUILD_TYPE=Release \
 	  -DCMAKE_INSTALL_PREFIX=/usr $(DEB_CMAKE_ARGS) $(CMAKE_ARGS) >/dev/null
 	@cmake --build $(DEB_BUILD) -j$(JOBS) --target station package_docs
-	cd $(DEB_BUILD) && cpack -G DEB
+	cd $(DEB_BUILD) && DEB_HOST_ARCH=$(ARCH) cpack -G DEB
 	@./tests/arm/check_deb_machine.sh $(ARCH) $(DEB_BUILD)/nembra_*_$(ARCH).deb
 
-# The unit tests and the e2e checks of tests/arm, cross-built for arm64 in
-# build-arm64 and run under qemu-user (the toolchain file's emulator).
-# No kernel, display or browser tests: those stay on the host (README).
+# The unit tests and the emulated checks of tests/arm, cross-built for arm64
+# in build-arm64 and run under qemu-user (the toolchain file's emulator);
+# tests/arm compares the station's answers with the host's build in $(BUILD).
+# No kernel, display or browser tests (label e2e): those stay on the host.
 ARM64_BUILD ?= build-arm64
 test-arm64:
 	@./scripts/install-deps.sh cross-arm64
-	@cmake -S . -B $(ARM64_BUILD) -DNEMBRA_TESTS=ON \
+	@$(MAKE) --no-print-directory configure-tests
+	@cmake --build $(BUILD) -j$(JOBS) --target station nembra-scripted
+	@cmake -S . -B $(ARM64_BUILD) -DNEMBRA_TESTS=ON -DNEMBRA_HOST_BUILD=$(CURDIR)/$(BUILD) \
 	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchains/aarch64-linux-gnu.cmake $(CMAKE_ARGS) >/dev/null
 	@cmake --build $(ARM64_BUILD) -j$(JOBS) --target unit_tests station nembra-scripted
-	cd $(ARM64_BUILD) && ctest --output-on-failure -j$(JOBS) -LE '^(e2e|soak|format|host)$$'
-	@./tests/arm/run-e2e.sh $(ARM64_BUILD)
+	cd $(ARM64_BUILD) && ctest --output-on-failure -j$(JOBS) -LE '^(e2e|soak|format)$$'
 
 install: deps-build
 	@cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_ARGS) >/dev/null

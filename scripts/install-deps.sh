@@ -56,9 +56,9 @@ cross_packages() {
   arch=$1
   libs="qt6-base-dev libgl-dev libx11-dev libxcb1-dev libxcb-keysyms1-dev libhidapi-dev \
     libudev-dev libcurl4-openssl-dev libespeak-ng-dev libmosquitto-dev libsqlite3-dev \
-    libgtest-dev libgmock-dev"
+    libgtest-dev libgmock-dev libfaketime"
   echo "cmake make pkg-config crossbuild-essential-$arch qt6-base-dev-tools qemu-user-static \
-    espeak-ng-data $DEB_PACKAGES mosquitto python3"
+    espeak-ng-data $DEB_PACKAGES mosquitto python3-paho-mqtt faketime"
   for lib in $libs; do echo "$lib:$arch"; done
 }
 

@@ -41,11 +41,12 @@ PAGES = [
 ]
 # The thermometer page shows the time: both halves run at the same stopped
 # wall clock (libfaketime; the monotonic clock, and with it the tick, runs).
-# Under qemu-user the emulator's own clock calls answer the guest's, so the
-# library is preloaded into qemu and kept out of the guest's environment.
-FAKETIME = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
+# qemu-user is linked statically and passes the guest's clock calls to the
+# kernel, so the emulated half preloads the target's build of the library
+# (NEMBRA_FAKETIME, from tests/arm/CMakeLists.txt) into the guest.
+FAKETIME = os.environ.get("NEMBRA_FAKETIME", "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1")
 CLOCK = {"LD_PRELOAD": FAKETIME, "FAKETIME": "2024-03-30 12:34:56", "FAKETIME_DONT_FAKE_MONOTONIC": "1",
-         "TZ": "Europe/Kyiv", "QEMU_UNSET_ENV": "LD_PRELOAD"}
+         "TZ": "Europe/Kyiv"}
 # Emulated code is 10 to 50 times slower: starting and the first round may
 # take seconds.
 TIMEOUT = 60.0
@@ -81,6 +82,7 @@ def session(ports, broker_port):
 def host_answers(ports, broker_port):
     env = dict(os.environ, NEMBRA_BUILD=HOST_BUILD)
     env.pop("NEMBRA_EMULATOR", None)
+    env.pop("NEMBRA_FAKETIME", None)
     out = subprocess.run([sys.executable, os.path.abspath(__file__), "--answers", json.dumps(ports),
                           str(broker_port)], env=env, stdout=subprocess.PIPE, check=True, timeout=300).stdout
     return json.loads(out)
