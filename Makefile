@@ -113,7 +113,16 @@ test-arm64:
 	@cmake -S . -B $(ARM64_BUILD) -DNEMBRA_TESTS=ON -DNEMBRA_HOST_BUILD=$(CURDIR)/$(BUILD) \
 	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchains/aarch64-linux-gnu.cmake $(CMAKE_ARGS) >/dev/null
 	@cmake --build $(ARM64_BUILD) -j$(JOBS) --target unit_tests station nembra-scripted
-	cd $(ARM64_BUILD) && ctest --output-on-failure -j$(JOBS) -LE '^(e2e|soak|format)$$'
+	cd $(ARM64_BUILD) && ctest --output-on-failure -j$(JOBS) -LE '^(e2e|soak|format)$$' -E '$(ARM64_SLOW_TESTS)'
+
+# Unit tests that fail under qemu-user only because the emulated code runs
+# 10 to 50 times slower, excluded by name (they run on the host):
+# - NoticeWindow.PanelLookAndQueuedShowsInTurn reads the notice's place at a
+#   moment of its slide, which the emulated animation has not reached;
+# - PageServer.ARequestFollowedByTheClientsCloseIsStillARequest counts the
+#   open connections as soon as the client read the answer's end, before
+#   the slower server has let go of its side.
+ARM64_SLOW_TESTS = ^(NoticeWindow\.PanelLookAndQueuedShowsInTurn|PageServer\.ARequestFollowedByTheClientsCloseIsStillARequest)$$
 
 install: deps-build
 	@cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_ARGS) >/dev/null
