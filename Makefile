@@ -3,6 +3,9 @@
 # make check   the fast loop: builds and runs the unit tests only
 # make soak    the long fault and load runs (a few minutes)
 # make format  formats the sources with clang-format-14
+# make deb ARCH=arm64|armhf   the Debian package, cross-built for an ARM board
+# make test-arm64             the unit tests and the station's main e2e checks,
+#                             cross-built for arm64 and run under qemu-user
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
@@ -21,7 +24,7 @@ endif
 PREFIX ?= /opt/nembra
 
 .PHONY: all deps deps-build deps-check configure configure-tests build build-station deb run test check soak bench \
-  install fuzz check-sanitizers format clean
+  install fuzz check-sanitizers format clean test-arm64
 
 all: build
 
@@ -69,13 +72,57 @@ soak: deps configure-tests
 bench: deps configure-tests build
 	@./bench/run-all.sh $(BUILD)
 
-# The Debian package, built in a folder of its own: build-deb/nembra_*.deb.
+# The Debian package, built in a folder of its own: build-deb/nembra_*.deb,
+# or with ARCH=arm64 or ARCH=armhf cross-built in build-deb-<arch> with the
+# toolchain file of cmake/toolchains (the target's packages come from
+# install-deps.sh cross-<arch>).
+HOST_ARCH := $(shell dpkg --print-architecture)
+ARCH ?= $(HOST_ARCH)
+TRIPLET_arm64 = aarch64-linux-gnu
+TRIPLET_armhf = arm-linux-gnueabihf
+ifeq ($(ARCH),$(HOST_ARCH))
+DEB_BUILD = build-deb
+DEB_DEPS = deb
+DEB_CMAKE_ARGS =
+else
+ifeq ($(TRIPLET_$(ARCH)),)
+$(error ARCH=$(ARCH): make deb builds for $(HOST_ARCH), arm64 or armhf)
+endif
+DEB_BUILD = build-deb-$(ARCH)
+DEB_DEPS = cross-$(ARCH)
+DEB_CMAKE_ARGS = -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchains/$(TRIPLET_$(ARCH)).cmake
+endif
+
 deb:
-	@./scripts/install-deps.sh deb
-	@cmake -S . -B build-deb -DNEMBRA_PACKAGE=ON -DNEMBRA_TESTS=OFF -DCMAKE_BUILD_TYPE=Release \
-	  -DCMAKE_INSTALL_PREFIX=/usr $(CMAKE_ARGS) >/dev/null
-	@cmake --build build-deb -j$(JOBS) --target station package_docs
-	cd build-deb && cpack -G DEB
+	@./scripts/install-deps.sh $(DEB_DEPS)
+	@cmake -S . -B $(DEB_BUILD) -DNEMBRA_PACKAGE=ON -DNEMBRA_TESTS=OFF -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_INSTALL_PREFIX=/usr $(DEB_CMAKE_ARGS) $(CMAKE_ARGS) >/dev/null
+	@cmake --build $(DEB_BUILD) -j$(JOBS) --target station package_docs
+	cd $(DEB_BUILD) && DEB_HOST_ARCH=$(ARCH) cpack -G DEB
+	@./tests/arm/check_deb_machine.sh $(ARCH) $(DEB_BUILD)/nembra_*_$(ARCH).deb
+
+# The unit tests and the emulated checks of tests/arm, cross-built for arm64
+# in build-arm64 and run under qemu-user (the toolchain file's emulator);
+# tests/arm compares the station's answers with the host's build in $(BUILD).
+# No kernel, display or browser tests (label e2e): those stay on the host.
+ARM64_BUILD ?= build-arm64
+test-arm64:
+	@./scripts/install-deps.sh cross-arm64
+	@$(MAKE) --no-print-directory configure-tests
+	@cmake --build $(BUILD) -j$(JOBS) --target station nembra-scripted
+	@cmake -S . -B $(ARM64_BUILD) -DNEMBRA_TESTS=ON -DNEMBRA_HOST_BUILD=$(CURDIR)/$(BUILD) \
+	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchains/aarch64-linux-gnu.cmake $(CMAKE_ARGS) >/dev/null
+	@cmake --build $(ARM64_BUILD) -j$(JOBS) --target unit_tests station nembra-scripted
+	cd $(ARM64_BUILD) && ctest --output-on-failure -j$(JOBS) -LE '^(e2e|soak|format)$$' -E '$(ARM64_SLOW_TESTS)'
+
+# Unit tests that fail under qemu-user only because the emulated code runs
+# 10 to 50 times slower, excluded by name (they run on the host):
+# - NoticeWindow.PanelLookAndQueuedShowsInTurn reads the notice's place at a
+#   moment of its slide, which the emulated animation has not reached;
+# - PageServer.ARequestFollowedByTheClientsCloseIsStillARequest counts the
+#   open connections as soon as the client read the answer's end, before
+#   the slower server has let go of its side.
+ARM64_SLOW_TESTS = ^(NoticeWindow\.PanelLookAndQueuedShowsInTurn|PageServer\.ARequestFollowedByTheClientsCloseIsStillARequest)$$
 
 install: deps-build
 	@cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_ARGS) >/dev/null

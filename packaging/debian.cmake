@@ -37,6 +37,13 @@ set(CPACK_PACKAGE_DESCRIPTION "nembra shows the outdoor temperature of a USB HID
 notification area or runs as a service, serves a thermometer page and a camera
 page that switches a USB HID output module, and publishes the reading.")
 set(CPACK_STRIP_FILES ON)
+# CPack asks dpkg for the architecture, the build machine's; a cross build
+# (make deb ARCH=arm64) names its target's, from the toolchain's triplet.
+if(CMAKE_CROSSCOMPILING)
+  execute_process(COMMAND dpkg-architecture -t${CMAKE_LIBRARY_ARCHITECTURE} -qDEB_HOST_ARCH
+    OUTPUT_VARIABLE deb_arch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET COMMAND_ERROR_IS_FATAL ANY)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${deb_arch})
+endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

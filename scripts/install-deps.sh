@@ -48,7 +48,25 @@ fi
 # make deb: dpkg-shlibdeps finds the library dependencies; lintian checks it.
 DEB_PACKAGES="dpkg-dev file fakeroot lintian"
 
+# make deb ARCH=arm64|armhf and make test-arm64: the target's dev packages
+# beside the host's (multiarch), its cross compiler, Qt's host tools (moc, rcc
+# and uic stay amd64) and qemu-user to run the target's programs. Asked for by
+# these targets only, never by make run or make test.
+cross_packages() {
+  arch=$1
+  libs="qt6-base-dev libgl-dev libx11-dev libxcb1-dev libxcb-keysyms1-dev libhidapi-dev \
+    libudev-dev libcurl4-openssl-dev libespeak-ng-dev libmosquitto-dev libsqlite3-dev \
+    libgtest-dev libgmock-dev libfaketime"
+  echo "cmake make pkg-config crossbuild-essential-$arch qt6-base-dev-tools qemu-user-static \
+    espeak-ng-data $DEB_PACKAGES mosquitto python3-paho-mqtt faketime"
+  for lib in $libs; do echo "$lib:$arch"; done
+}
+
 case "${1:-all}" in
+  cross-arm64 | cross-armhf)
+    CROSS_ARCH=${1#cross-}
+    WANTED=$(cross_packages "$CROSS_ARCH")
+    ;;
   build) WANTED="$BUILD_PACKAGES" ;;
   check) WANTED="$BUILD_PACKAGES $CHECK_PACKAGES" ;;
   fuzz) WANTED="$BUILD_PACKAGES $FUZZ_PACKAGES" ;;
@@ -63,10 +81,17 @@ for pkg in $WANTED; do
   fi
 done
 
-[ -z "$missing" ] && exit 0
-
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+
+# A new foreign architecture makes every package of it missing, so the
+# apt-get update below follows.
+if [ -n "${CROSS_ARCH:-}" ] && ! dpkg --print-foreign-architectures | grep -qx "$CROSS_ARCH"; then
+  $SUDO dpkg --add-architecture "$CROSS_ARCH"
+fi
+
+[ -z "$missing" ] && exit 0
+
 echo "Installing:$missing"
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq

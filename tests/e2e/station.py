@@ -12,7 +12,7 @@ import threading
 import time
 import urllib.parse
 
-from harness import BUILD, ProcessEnded, fetch, free_port, wait_for, wait_port
+from harness import BUILD, ProcessEnded, fetch, free_port, program_command, wait_for, wait_port
 
 # What the tests import from here; the harness's helpers come along, so a
 # test needs only this module.
@@ -96,7 +96,7 @@ class Station:
             return f.read()
 
     def start(self, cwd="/"):
-        self.proc = subprocess.Popen([self.exe], cwd=cwd, env=self.env,
+        self.proc = subprocess.Popen(program_command(self.exe), cwd=cwd, env=self.env,
                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE, preexec_fn=self.preexec)
         return self
@@ -159,7 +159,7 @@ class ScriptedStation(Station):
         return f"{'plug-locked' if locked else 'plug'} {name} {vid:04X} {pid:04X} {quote(product)} {quote(serial)}"
 
     def start(self, cwd="/"):
-        self.proc = subprocess.Popen([self.exe, *self.devices], cwd=cwd, env=self.env,
+        self.proc = subprocess.Popen(program_command(self.exe, *self.devices), cwd=cwd, env=self.env,
                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE, preexec_fn=self.preexec)
         for stream, into in ((self.proc.stdout, self.lines), (self.proc.stderr, self.errors)):

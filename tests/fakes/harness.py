@@ -8,12 +8,23 @@ script puts <repo>/tests/fakes on sys.path itself."""
 import fcntl
 import os
 import random
+import shlex
 import socket
 import tempfile
 import time
 
 BUILD = os.path.abspath(os.environ.get("NEMBRA_BUILD",
                                        os.path.join(os.path.dirname(__file__), "..", "..", "build")))
+
+
+# A program of a cross build runs under its emulator: NEMBRA_EMULATOR is its
+# command line, e.g. "qemu-aarch64-static -L /" (make test-arm64 sets it).
+EMULATOR = shlex.split(os.environ.get("NEMBRA_EMULATOR", ""))
+
+
+def program_command(exe, *args):
+    """The command line that runs one of the build's programs here."""
+    return [*EMULATOR, exe, *args]
 
 
 class ProcessEnded(AssertionError):
