@@ -26,6 +26,7 @@ AlertDispatcher::AlertDispatcher(std::vector<std::unique_ptr<AlertChannel>> chan
         ChannelHealth health(channel->name(), timing.firstRetrySeconds, timing.longestRetrySeconds);
         lanes_.push_back(Lane{std::move(channel), std::move(health), {}});
     }
+    lastServed_ = lanes_.empty() ? 0 : lanes_.size() - 1;  // the first channel goes first
     worker_ = std::thread([this] { run(); });
 }
 

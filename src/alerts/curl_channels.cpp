@@ -103,8 +103,9 @@ public:
     explicit NtfyChannel(const ChannelSettings& s) : settings_(s) {}
     const char* name() const override { return "push"; }
     void send(const Alert& alert, const std::atomic<bool>& cancelled) override {
-        post("push", settings_.ntfyUrl, settings_.ca, settings_.limits, ntfyHeaders(alert, settings_.ntfyToken),
-             alert.message, cancelled);
+        std::vector<std::string> headers = ntfyHeaders(alert, settings_.ntfyToken);
+        headers.push_back("Content-Type: text/plain; charset=utf-8");
+        post("push", settings_.ntfyUrl, settings_.ca, settings_.limits, headers, alert.message, cancelled);
     }
 
 private:
