@@ -24,6 +24,9 @@ TEST_PACKAGES="$TEST_PACKAGES mosquitto mosquitto-clients python3-paho-mqtt"
 BUILD_PACKAGES="$BUILD_PACKAGES libsqlite3-dev"
 TEST_PACKAGES="$TEST_PACKAGES python3-prometheus-client faketime"
 
+# Alerts: a real SMTP server with STARTTLS for the e-mail channel's tests.
+TEST_PACKAGES="$TEST_PACKAGES python3-aiosmtpd"
+
 # The tray icon on a StatusNotifierItem host: a watcher and a host on a private session bus.
 TEST_PACKAGES="$TEST_PACKAGES dbus-daemon dbus-bin python3-dbus haskell-status-notifier-item-utils \
   haskell-gtk-sni-tray-utils"

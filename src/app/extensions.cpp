@@ -8,6 +8,7 @@ namespace nembra {
 void Station::startExtensions() {
     startHomeAutomation();
     startHistory();
+    startAlertChannels();
     for (const auto& extension : extensions_) observers_.add(extension.get());
 }
 

@@ -16,7 +16,7 @@
 
 namespace nembra {
 
-enum class ModuleId { desktop, publish, mqtt, history };
+enum class ModuleId { desktop, publish, mqtt, history, alerts };
 
 // What the station does when a module cannot be loaded.
 enum class WhenUnavailable {
@@ -33,7 +33,7 @@ struct ModuleRow {
     WhenUnavailable whenUnavailable;
 };
 
-inline constexpr std::array<ModuleRow, 4> kModules{{
+inline constexpr std::array<ModuleRow, 5> kModules{{
     {ModuleId::desktop, "desktop", "nembra-desktop.so", "a display is present, before the application object",
      "running without the desktop", WhenUnavailable::runWithout},
     {ModuleId::publish, "publish", "nembra-publish.so", "posting or uploading is switched on", "",
@@ -41,6 +41,8 @@ inline constexpr std::array<ModuleRow, 4> kModules{{
     {ModuleId::mqtt, "mqtt", "nembra-mqtt.so", "MQTT is 1", "running without home automation",
      WhenUnavailable::runWithout},
     {ModuleId::history, "history", "nembra-history.so", "History is not 0", "running without the history",
+     WhenUnavailable::runWithout},
+    {ModuleId::alerts, "alerts", "nembra-alerts.so", "an Alert_ channel's address is set", "running without alerts",
      WhenUnavailable::runWithout},
 }};
 

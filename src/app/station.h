@@ -90,6 +90,7 @@ private:
     void startExtensions();
     void startHomeAutomation();  // mqtt_extension.cpp
     void startHistory();         // history_extension.cpp
+    void startAlertChannels();   // alerts_extension.cpp
     void tearDown();
     void tick();
     void displayRefresh();

@@ -1,13 +1,13 @@
 """The layer rule of src/, read from the #include lines.
 
-    core <- weather <- http <- {devices, sensors, web, publish, shell, mqtt, history} <- app
+    core <- weather <- http <- {devices, sensors, web, publish, shell, mqtt, history, alerts} <- app
 
 A file includes only its own folder and folders to its left; the subsystems
 never include each other; nothing includes app/. Files of the plain libraries
 (the sources named by nembra_plain_library in the folders' CMakeLists.txt,
 their headers, and every project header those include) and everything in
 core/ and weather/ include no Qt and no third-party header. Qt Gui/Widgets and
-xcb only in shell/, Qt Network only in http/ and app/, curl only in publish/,
+xcb only in shell/, Qt Network only in http/ and app/, curl only in publish/ and alerts/,
 hidapi and libudev only in devices/. An upload target's folder,
 publish/targets/<name>/, is reached from outside only through the targets
 table, so targets never include each other."""
@@ -17,13 +17,13 @@ import re
 import sys
 
 RANK = {"core": 0, "weather": 1, "http": 2, "devices": 3, "sensors": 3, "web": 3, "publish": 3, "shell": 3, "mqtt": 3,
-        "history": 3, "app": 4}
+        "history": 3, "alerts": 3, "app": 4}
 ALWAYS_PLAIN = {"core", "weather"}
 POSIX = {"unistd.h", "fcntl.h", "pthread.h", "sched.h", "dlfcn.h", "cxxabi.h", "errno.h", "signal.h",
          "poll.h", "dirent.h", "pwd.h", "grp.h", "netdb.h", "ifaddrs.h", "termios.h", "time.h", "stdlib.h"}
 POSIX_FOLDERS = ("sys/", "linux/", "netinet/", "arpa/", "bits/")
 # Third-party headers that belong to one folder alone.
-OWNED = [("curl/", {"publish"}), ("xcb/", {"shell"}), ("hidapi", {"devices"}), ("libudev.h", {"devices"}),
+OWNED = [("curl/", {"publish", "alerts"}), ("xcb/", {"shell"}), ("hidapi", {"devices"}), ("libudev.h", {"devices"}),
          ("mosquitto", {"mqtt"}), ("sqlite3", {"history"})]
 TARGETS = "publish/targets/"
 TARGETS_TABLE = TARGETS + "targets_table.h"

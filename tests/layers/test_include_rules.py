@@ -29,14 +29,16 @@ class LayerRule(unittest.TestCase):
             ("web/net.cpp", "#include <QTcpServer>", "QtNetwork outside http/ and app/"),
             ("http/a.cpp", '#include "web/thermo_page.h"', "its own folder and those to its left"),
             ("weather/a.cpp", '#include "http/answer.h"', "its own folder and those to its left"),
-            ("app/a.cpp", "#include <curl/curl.h>", "outside publish/"),
+            ("app/a.cpp", "#include <curl/curl.h>", "outside alerts/publish/"),
+            ("alerts/a.cpp", '#include "publish/publisher.h"', "its own folder and those to its left"),
+            ("publish/a.cpp", '#include "alerts/alert_module.h"', "its own folder and those to its left"),
             ("app/a.cpp", "#include <xcb/xcb.h>", "outside shell/"),
             ("publish/targets/ftp/a.cpp", '#include "publish/targets/blog/b.h"', "only through"),
             ("publish/module.cpp", '#include "publish/targets/ftp/a.h"', "only through"),
         ]
         for path, line, expected in cases:
             with self.subTest(path=path, line=line), tempfile.TemporaryDirectory() as src:
-                for folder in ("core", "weather", "http", "devices", "web", "publish", "shell", "app"):
+                for folder in ("core", "weather", "http", "devices", "web", "publish", "shell", "alerts", "app"):
                     os.makedirs(os.path.join(src, folder))
                 with open(os.path.join(src, "web", "CMakeLists.txt"), "w") as f:
                     f.write("nembra_plain_library(nembra_web_logic plain.cpp)\n")
