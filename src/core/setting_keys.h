@@ -166,6 +166,17 @@ inline constexpr SettingKey windyHost{"Windy_host", "", no, Owner::publish,
                                       "Windy: host[:port] in place of the network's own"};
 inline constexpr SettingKey windyCa{"Windy_ca", "", no, Owner::publish,
                                     "Windy: CA bundle (PEM); empty: the system's trust store"};
+inline constexpr SettingKey owm{"OWM",           "0", no, Owner::publish, "exactly 1: upload to OpenWeatherMap",
+                                onWhenExactlyOne};
+inline constexpr SettingKey owmId{"OWM_station", "", no, Owner::publish,
+                                  "OpenWeatherMap: the id of the station registered with its stations API"};
+inline constexpr SettingKey owmSecret{"OWM_key", "", no, Owner::publish, "OpenWeatherMap: API key"};
+inline constexpr SettingKey owmInterval{"OWM_interval", "60", no, Owner::publish,
+                                        "OpenWeatherMap: seconds between uploads, at least 60"};
+inline constexpr SettingKey owmHost{"OWM_host", "", no, Owner::publish,
+                                    "OpenWeatherMap: host[:port] in place of the network's own"};
+inline constexpr SettingKey owmCa{"OWM_ca", "", no, Owner::publish,
+                                  "OpenWeatherMap: CA bundle (PEM); empty: the system's trust store"};
 inline constexpr SettingKey stationLatitude{"Station_latitude", "", no, Owner::publish,
                                             "the station's latitude in decimal degrees, north positive"};
 inline constexpr SettingKey stationLongitude{"Station_longitude", "", no, Owner::publish,

@@ -22,7 +22,7 @@ from station import Station, default_entries, fake_w1_probe, fetch, free_port, w
 PROBE = "28-0316a279d6ff"
 WU_INTERVAL = 60  # Weather Underground's minimum, and its default
 LOCATION = {"Station_latitude": "51.4778", "Station_longitude": "-0.0015", "Station_elevation": "46"}
-SECRETS = ("wu-key", "pws key", "windy-pass", "wrong-key")
+SECRETS = ("wu-key", "pws key", "windy-pass", "wrong-key", "owm-key", "bad-key")
 
 
 def rounds(port):
@@ -33,7 +33,7 @@ def rounds(port):
 
 
 def network_entries(https_port, aprs_port, ca, wu=("KXXTOWN12", "wu-key&1"), pws=("PWSTATION", "pws key"),
-                    wow=("1234abcd", "123456"), windy=("st-1", "windy-pass"), cwop=("CW1234", "-1")):
+                    wow=("1234abcd", "123456"), windy=("st-1", "windy-pass"), cwop=("CW1234", "-1"), owm=("5ed21a12cd", "owm-key")):
     host = f"localhost:{https_port}"
     return {
         "WU": "1", "WU_id": wu[0], "WU_key": wu[1], "WU_host": host, "WU_ca": ca,
@@ -41,6 +41,7 @@ def network_entries(https_port, aprs_port, ca, wu=("KXXTOWN12", "wu-key&1"), pws
         "PWSweather_ca": ca,
         "WOW": "1", "WOW_site": wow[0], "WOW_key": wow[1], "WOW_host": host, "WOW_ca": ca,
         "Windy": "1", "Windy_station": windy[0], "Windy_pass": windy[1], "Windy_host": host, "Windy_ca": ca,
+        "OWM": "1", "OWM_station": owm[0], "OWM_key": owm[1], "OWM_host": host, "OWM_ca": ca,
         "CWOP": "1", "CWOP_call": cwop[0], "CWOP_passcode": cwop[1], "CWOP_host": f"127.0.0.1:{aprs_port}",
     }
 
@@ -68,7 +69,8 @@ class WeatherNetworks(unittest.TestCase):
             "trouble": {**network_entries(cls.web.port, cls.aprs.port, ca, wu=("KXXTOWN99", "wrong-key"),
                                           pws=("PWSTATION2", "pws key"), wow=("busy", "654321"),
                                           windy=("stall", "x"),
-                                          cwop=("N0CALL", "12345")), **LOCATION},
+                                          cwop=("N0CALL", "12345"), owm=("5ed21a12cd", "bad-key")),
+                        **LOCATION},
             "no_location": {"CWOP": "1", "CWOP_call": "CW9999", "CWOP_host": f"127.0.0.1:{cls.aprs.port}"},
         }
         cls.stations = {}
@@ -91,10 +93,11 @@ class WeatherNetworks(unittest.TestCase):
 
         def second_interval():
             return (len(cls.web.seen("wu", "KXXTOWN12")) >= 2 and len(cls.web.seen("pwsweather", "PWSTATION")) >= 2
-                    and len(cls.web.seen("pwsweather", "PWSTATION2")) >= 2)
+                    and len(cls.web.seen("pwsweather", "PWSTATION2")) >= 2
+                    and len(cls.web.seen("owm", "5ed21a12cd")) >= 3)
         assert wait_for(second_interval, WU_INTERVAL + 20, interval=0.5), cls.web.uploads
         # Counted once the answer is in.
-        wait_for(lambda: rounds(cls.ports["good"][1])[("wu", "ok")] >= 2, 10)
+        wait_for(lambda: min(rounds(cls.ports["good"][1])[(n, "ok")] for n in ("wu", "owm")) >= 2, 10)
         cls.good_rounds = rounds(cls.ports["good"][1])
         cls.trouble_rounds = rounds(cls.ports["trouble"][1])
         begun = time.monotonic()
@@ -124,6 +127,11 @@ class WeatherNetworks(unittest.TestCase):
             sent = datetime.datetime.strptime(stamp, "%Y-%m-%d %H:%M:%S")
             self.assertLess(abs((sent - utc_now()).total_seconds()), 300, (network, stamp))
         self.assertEqual(self.web.seen("windy", "st-1")[0].headers["Authorization"], "Bearer windy-pass")
+        owm = [u.query for u in self.web.seen("owm", "5ed21a12cd") if u.query["appid"] == "owm-key"]
+        self.assertEqual(len(owm), 2, "OpenWeatherMap's minimum is 60 s")
+        self.assertEqual({k: owm[0][k] for k in ("station_id", "temperature")},
+                         {"station_id": "5ed21a12cd", "temperature": -20.6})
+        self.assertNotIn("humidity", owm[0])
 
     def test_cwop_gets_the_login_line_and_the_exact_packet(self):
         logins = [login for login in self.aprs.logins() if b" CW1234 " in login]
@@ -148,6 +156,7 @@ class WeatherNetworks(unittest.TestCase):
             self.assertEqual(len(self.web.seen(network, station)), 1 if network != "pwsweather" else 2, network)
         self.assertEqual(self.good_rounds[("wu", "ok")], 2)
         self.assertEqual(self.good_rounds[("cwop", "ok")], 1)
+        self.assertEqual(self.good_rounds[("owm", "ok")], 2)
         self.assertEqual(sum(v for (target, result), v in self.good_rounds.items() if result == "failed"), 0)
 
     def test_the_start_tells_each_network_and_its_interval(self):
@@ -157,6 +166,7 @@ class WeatherNetworks(unittest.TestCase):
                      f"uploading to PWSweather at https://localhost:{port} every 60 s",
                      f"uploading to Met Office WOW at https://localhost:{port} every 300 s",
                      f"uploading to Windy at https://localhost:{port} every 300 s",
+                     f"uploading to OpenWeatherMap at https://localhost:{port} every 60 s",
                      f"uploading to CWOP at 127.0.0.1:{self.aprs.port} every 300 s"):
             self.assertIn(line + "\n", errors)
         for name, text in self.errors.items():
@@ -173,6 +183,8 @@ class WeatherNetworks(unittest.TestCase):
         self.assertEqual(errors.count("CWOP refused the login (# logresp N0CALL unverified, server T2TEST): "
                                       "paused for an hour\n"), 1, errors)
         self.assertFalse([p for p in self.aprs.packets() if p.startswith(b"N0CALL")])
+        self.assertEqual(len([u for u in self.web.seen("owm") if u.query["appid"] == "bad-key"]), 1)
+        self.assertIn("OpenWeatherMap refused the login (status 401: ", errors)
 
     def test_a_429_waits_for_the_next_interval(self):
         self.assertEqual(len(self.web.seen("wow", "busy")), 1)

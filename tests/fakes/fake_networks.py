@@ -6,6 +6,7 @@ at its own path, as each network's documentation describes it:
   PWSweather           GET /api/v1/submitwx                          -> "Data Logged ..."
   Met Office WOW       GET /automaticreading                         -> 200
   Windy (API v2)       GET /api/v2/observation/update + Bearer       -> 200
+  OpenWeatherMap       POST /data/3.0/measurements?appid=, JSON      -> 204
 It checks every parameter the network documents and answers a wrong one with
 the network's own error. Accounts (ACCOUNTS below) choose the answer: a known
 id with the right key is accepted, a wrong key refused, and the ids "busy"
@@ -15,6 +16,7 @@ FakeAprsIs is an APRS-IS server for CWOP: a banner, the login line, the
 "# logresp" answer, then the packets, kept as bytes."""
 
 import http.server
+import json
 import re
 import socket
 import ssl
@@ -33,7 +35,9 @@ ACCOUNTS = {
     "pwsweather": {"PWSTATION": "pws key", "PWSTATION2": "pws key"},
     "wow": {"1234abcd": "123456"},
     "windy": {"st-1": "windy-pass"},
+    "owm": {"5ed21a12cd": "owm-key"},  # station id -> API key
 }
+OWM_PATH = "/data/3.0/measurements"
 
 DATEUTC = re.compile(r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\Z")
 NUMBER = re.compile(r"-?\d+(\.\d)?\Z")
@@ -86,6 +90,37 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self._answer(400, "bad query")
         self.server.record(Upload(network, self, query))
         getattr(self, "_" + network)(query)
+
+    def do_POST(self):
+        path, _, raw = self.path.partition("?")
+        body = self.rfile.read(int(self.headers.get("Content-Length", 0)))
+        if path != OWM_PATH:
+            return self._answer(404, "not found")
+        try:
+            query = _one_each(raw)
+            measurements = json.loads(body)
+            assert isinstance(measurements, list) and len(measurements) == 1, "one measurement"
+            query.update(measurements[0])
+        except (ValueError, AssertionError) as e:
+            self.server.faults.append(f"owm: {e}: {body!r}")
+            return self._answer(400, '{"code":400001,"message":"Bad request"}')
+        self.server.record(Upload("owm", self, query))
+        if self.headers.get("Content-Type") != "application/json":
+            self._fault("owm", query, "Content-Type")
+        for name in set(query) - {"appid", "station_id", "dt", "temperature", "humidity", "dew_point"}:
+            self._fault("owm", query, f"unknown field {name}")
+        if not isinstance(query.get("dt"), int) or abs(query["dt"] - time.time()) > 600:
+            self._fault("owm", query, "dt is not now in UTC seconds")
+        if not isinstance(query.get("temperature"), (int, float)):
+            self._fault("owm", query, "temperature")
+        if self._hold_if(query.get("station_id")):
+            return
+        if ACCOUNTS["owm"].get(query.get("station_id")) != query.get("appid"):
+            return self._answer(401, '{"cod":401, "message": "Invalid API key. Please see '
+                                     'https://openweathermap.org/faq#error401 for more info."}')
+        self.send_response(204)
+        self.send_header("Content-Length", "0")
+        self.end_headers()
 
     def _hold_if(self, station):
         """The ids that test the station's patience: 429, or no answer for a minute."""
@@ -183,7 +218,8 @@ class FakeWeatherNetworks(http.server.ThreadingHTTPServer):
     def seen(self, network, station=None):
         with self.lock:
             return [u for u in self.uploads if u.network == network
-                    and station in (None, u.query.get("ID", u.query.get("siteid", u.query.get("id"))))]
+                    and station in (None, u.query.get("ID", u.query.get("siteid", u.query.get("id",
+                                                                                    u.query.get("station_id")))))]
 
     def handle_error(self, request, client_address):
         pass  # a client that drops the connection

@@ -7,6 +7,7 @@
 #include "publish/network_request.h"
 #include "publish/network_target.h"
 #include "publish/targets/cwop/aprs_packet.h"
+#include "publish/targets/owm/owm_request.h"
 #include "publish/targets/windy/windy_request.h"
 #include "publish/targets/wow/wow_request.h"
 #include "publish/targets/wunderground/pws_request.h"
@@ -103,6 +104,17 @@ TEST(WowAndWindyRequests, CarryTheirFields) {
     EXPECT_TRUE(windy.body.empty());
 }
 
+TEST(OwmRequest, PostsTheMeasurementsAsJson) {
+    const NetworkRequest withHumidity = owmRequest("https://localhost:1", "k&y", "5ed2\"x", sample(-2060, 5549, -2900));
+    EXPECT_EQ(withHumidity.url, "https://localhost:1/data/3.0/measurements?appid=k%26y");
+    EXPECT_EQ(withHumidity.body,
+              "[{\"station_id\":\"5ed2\\\"x\",\"dt\":1797483109,\"temperature\":-20.6,\"humidity\":55,"
+              "\"dew_point\":-29}]");
+    EXPECT_EQ(withHumidity.contentType, "application/json");
+    EXPECT_EQ(owmRequest("https://h:1", "k", "s", sample(2140)).body,
+              "[{\"station_id\":\"s\",\"dt\":1797483109,\"temperature\":21.4}]");
+}
+
 TEST(NetworkAnswers, EachNetworksOwnTextsDecide) {
     using enum UploadResult;
     using Judge = UploadOutcome (*)(long, const std::string&);
@@ -130,6 +142,10 @@ TEST(NetworkAnswers, EachNetworksOwnTextsDecide) {
         {windyOutcome, 401, "{\"errors\":[\"bad password\"]}", badLogin},
         {windyOutcome, 429, "", tooFast},
         {windyOutcome, 400, "{\"errors\":[\"temp out of range\"]}", failed},
+        {owmOutcome, 204, "", sent},
+        {owmOutcome, 401, "{\"cod\":401,\"message\":\"Invalid API key.\"}", badLogin},
+        {owmOutcome, 429, "", tooFast},
+        {owmOutcome, 500, "", failed},
     };
     for (const auto& c : cases) EXPECT_EQ(c.judge(c.status, c.body).result, c.result) << c.status << " " << c.body;
 }

@@ -22,6 +22,7 @@
 #include "publish/targets/cwop/cwop_target.h"
 #include "publish/targets/ftp/ftp_report_target.h"
 #include "publish/targets/microblog/microblog_target.h"
+#include "publish/targets/owm/owm_target.h"
 #include "publish/targets/windy/windy_target.h"
 #include "publish/targets/wow/wow_target.h"
 #include "publish/targets/wunderground/wunderground_target.h"
@@ -44,6 +45,7 @@ inline constexpr UploadTargetRow kUploadTargets[] = {
     {"wow", keys::wow, makeWowTarget},
     {"cwop", keys::cwop, makeCwopTarget},
     {"windy", keys::windy, makeWindyTarget},
+    {"owm", keys::owm, makeOwmTarget},
 };
 
 // The names and switches without the factories, for the station, which
