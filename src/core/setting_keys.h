@@ -177,6 +177,13 @@ inline constexpr SettingKey owmHost{"OWM_host", "", no, Owner::publish,
                                     "OpenWeatherMap: host[:port] in place of the network's own"};
 inline constexpr SettingKey owmCa{"OWM_ca", "", no, Owner::publish,
                                   "OpenWeatherMap: CA bundle (PEM); empty: the system's trust store"};
+inline constexpr SettingKey awekas{"AWEKAS", "0", no, Owner::publish, "exactly 1: upload to AWEKAS", onWhenExactlyOne};
+inline constexpr SettingKey awekasId{"AWEKAS_login", "", no, Owner::publish, "AWEKAS: user name"};
+inline constexpr SettingKey awekasSecret{"AWEKAS_pass", "", no, Owner::publish, "AWEKAS: password (sent as its MD5)"};
+inline constexpr SettingKey awekasInterval{"AWEKAS_interval", "300", no, Owner::publish,
+                                           "AWEKAS: seconds between uploads, at least 300"};
+inline constexpr SettingKey awekasHost{"AWEKAS_host", "", no, Owner::publish,
+                                       "AWEKAS: host[:port] in place of the network's own (plain HTTP, port 80)"};
 inline constexpr SettingKey stationLatitude{"Station_latitude", "", no, Owner::publish,
                                             "the station's latitude in decimal degrees, north positive"};
 inline constexpr SettingKey stationLongitude{"Station_longitude", "", no, Owner::publish,

@@ -22,7 +22,7 @@ from station import Station, default_entries, fake_w1_probe, fetch, free_port, w
 PROBE = "28-0316a279d6ff"
 WU_INTERVAL = 60  # Weather Underground's minimum, and its default
 LOCATION = {"Station_latitude": "51.4778", "Station_longitude": "-0.0015", "Station_elevation": "46"}
-SECRETS = ("wu-key", "pws key", "windy-pass", "wrong-key", "owm-key", "bad-key")
+SECRETS = ("aw pass", "not it", "wu-key", "pws key", "windy-pass", "wrong-key", "owm-key", "bad-key")
 
 
 def rounds(port):
@@ -32,8 +32,9 @@ def rounds(port):
             if s.name == "nembra_publish_rounds_total"}
 
 
-def network_entries(https_port, aprs_port, ca, wu=("KXXTOWN12", "wu-key&1"), pws=("PWSTATION", "pws key"),
-                    wow=("1234abcd", "123456"), windy=("st-1", "windy-pass"), cwop=("CW1234", "-1"), owm=("5ed21a12cd", "owm-key")):
+def network_entries(https_port, aprs_port, ca, http_port, wu=("KXXTOWN12", "wu-key&1"), pws=("PWSTATION", "pws key"),
+                    wow=("1234abcd", "123456"), windy=("st-1", "windy-pass"), cwop=("CW1234", "-1"), owm=("5ed21a12cd", "owm-key"),
+                    awekas=("awuser", "aw pass")):
     host = f"localhost:{https_port}"
     return {
         "WU": "1", "WU_id": wu[0], "WU_key": wu[1], "WU_host": host, "WU_ca": ca,
@@ -42,6 +43,7 @@ def network_entries(https_port, aprs_port, ca, wu=("KXXTOWN12", "wu-key&1"), pws
         "WOW": "1", "WOW_site": wow[0], "WOW_key": wow[1], "WOW_host": host, "WOW_ca": ca,
         "Windy": "1", "Windy_station": windy[0], "Windy_pass": windy[1], "Windy_host": host, "Windy_ca": ca,
         "OWM": "1", "OWM_station": owm[0], "OWM_key": owm[1], "OWM_host": host, "OWM_ca": ca,
+        "AWEKAS": "1", "AWEKAS_login": awekas[0], "AWEKAS_pass": awekas[1], "AWEKAS_host": f"127.0.0.1:{http_port}",
         "CWOP": "1", "CWOP_call": cwop[0], "CWOP_passcode": cwop[1], "CWOP_host": f"127.0.0.1:{aprs_port}",
     }
 
@@ -58,6 +60,7 @@ class WeatherNetworks(unittest.TestCase):
         certs = temporary_certs(stack)
         cls.web = stack.enter_context(FakeWeatherNetworks(certs["server"]))
         cls.aprs = stack.enter_context(FakeAprsIs())
+        cls.plain = stack.enter_context(FakeWeatherNetworks())
         cls.sysfs = tempfile.mkdtemp(prefix="nembra-sysfs-")
         stack.callback(shutil.rmtree, cls.sysfs, True)
         cls.probe = fake_w1_probe(cls.sysfs, PROBE, -20600)
@@ -65,11 +68,12 @@ class WeatherNetworks(unittest.TestCase):
         ca = certs["ca"]
         cls.ports = {name: (free_port(), free_port()) for name in ("good", "trouble", "no_location")}
         settings = {
-            "good": {**network_entries(cls.web.port, cls.aprs.port, ca), **LOCATION},
-            "trouble": {**network_entries(cls.web.port, cls.aprs.port, ca, wu=("KXXTOWN99", "wrong-key"),
+            "good": {**network_entries(cls.web.port, cls.aprs.port, ca, cls.plain.port), **LOCATION},
+            "trouble": {**network_entries(cls.web.port, cls.aprs.port, ca, cls.plain.port, wu=("KXXTOWN99", "wrong-key"),
                                           pws=("PWSTATION2", "pws key"), wow=("busy", "654321"),
                                           windy=("stall", "x"),
-                                          cwop=("N0CALL", "12345"), owm=("5ed21a12cd", "bad-key")),
+                                          cwop=("N0CALL", "12345"), owm=("5ed21a12cd", "bad-key"),
+                                          awekas=("awuser", "not it")),
                         **LOCATION},
             "no_location": {"CWOP": "1", "CWOP_call": "CW9999", "CWOP_host": f"127.0.0.1:{cls.aprs.port}"},
         }
@@ -107,6 +111,7 @@ class WeatherNetworks(unittest.TestCase):
 
     def test_the_fakes_saw_no_fault(self):
         self.assertEqual(self.web.faults, [])
+        self.assertEqual(self.plain.faults, [])
         self.assertEqual(self.aprs.faults, [])
 
     def test_every_http_network_gets_the_shown_reading_in_its_units(self):
@@ -132,6 +137,11 @@ class WeatherNetworks(unittest.TestCase):
         self.assertEqual({k: owm[0][k] for k in ("station_id", "temperature")},
                          {"station_id": "5ed21a12cd", "temperature": -20.6})
         self.assertNotIn("humidity", owm[0])
+        awekas = [u.query for u in self.plain.seen("awekas", "awuser")]
+        self.assertEqual(len(awekas), 2, "one accepted, one refused")
+        self.assertEqual({k: awekas[0][k] for k in ("temperature", "humidity", "longitude", "latitude")},
+                         {"temperature": "-20.6", "humidity": "", "longitude": "-0.0015", "latitude": "51.4778"})
+        self.assertRegex(awekas[0]["software"], r"\Anembra_\d+\.\d+\.\d+\Z")
 
     def test_cwop_gets_the_login_line_and_the_exact_packet(self):
         logins = [login for login in self.aprs.logins() if b" CW1234 " in login]
@@ -157,6 +167,7 @@ class WeatherNetworks(unittest.TestCase):
         self.assertEqual(self.good_rounds[("wu", "ok")], 2)
         self.assertEqual(self.good_rounds[("cwop", "ok")], 1)
         self.assertEqual(self.good_rounds[("owm", "ok")], 2)
+        self.assertEqual(self.good_rounds[("awekas", "ok")], 1)
         self.assertEqual(sum(v for (target, result), v in self.good_rounds.items() if result == "failed"), 0)
 
     def test_the_start_tells_each_network_and_its_interval(self):
@@ -167,6 +178,7 @@ class WeatherNetworks(unittest.TestCase):
                      f"uploading to Met Office WOW at https://localhost:{port} every 300 s",
                      f"uploading to Windy at https://localhost:{port} every 300 s",
                      f"uploading to OpenWeatherMap at https://localhost:{port} every 60 s",
+                     f"uploading to AWEKAS at http://127.0.0.1:{self.plain.port} every 300 s",
                      f"uploading to CWOP at 127.0.0.1:{self.aprs.port} every 300 s"):
             self.assertIn(line + "\n", errors)
         for name, text in self.errors.items():
@@ -185,6 +197,7 @@ class WeatherNetworks(unittest.TestCase):
         self.assertFalse([p for p in self.aprs.packets() if p.startswith(b"N0CALL")])
         self.assertEqual(len([u for u in self.web.seen("owm") if u.query["appid"] == "bad-key"]), 1)
         self.assertIn("OpenWeatherMap refused the login (status 401: ", errors)
+        self.assertIn("AWEKAS refused the login (Benutzer/Passwort Fehler): paused for an hour\n", errors)
 
     def test_a_429_waits_for_the_next_interval(self):
         self.assertEqual(len(self.web.seen("wow", "busy")), 1)

@@ -7,6 +7,7 @@ at its own path, as each network's documentation describes it:
   Met Office WOW       GET /automaticreading                         -> 200
   Windy (API v2)       GET /api/v2/observation/update + Bearer       -> 200
   OpenWeatherMap       POST /data/3.0/measurements?appid=, JSON      -> 204
+  AWEKAS (plain HTTP)  GET /eingabe_pruefung.php?val=25 fields       -> "OK"
 It checks every parameter the network documents and answers a wrong one with
 the network's own error. Accounts (ACCOUNTS below) choose the answer: a known
 id with the right key is accepted, a wrong key refused, and the ids "busy"
@@ -15,6 +16,7 @@ and "stall" get 429 and an answer held back until the fake closes.
 FakeAprsIs is an APRS-IS server for CWOP: a banner, the login line, the
 "# logresp" answer, then the packets, kept as bytes."""
 
+import hashlib
 import http.server
 import json
 import re
@@ -38,6 +40,8 @@ ACCOUNTS = {
     "owm": {"5ed21a12cd": "owm-key"},  # station id -> API key
 }
 OWM_PATH = "/data/3.0/measurements"
+AWEKAS_PATH = "/eingabe_pruefung.php"
+AWEKAS_ACCOUNTS = {"awuser": "aw pass"}
 
 DATEUTC = re.compile(r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\Z")
 NUMBER = re.compile(r"-?\d+(\.\d)?\Z")
@@ -80,7 +84,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def do_GET(self):
         path, _, raw = self.path.partition("?")
-        network = {WU_PATH: "wu", PWS_PATH: "pwsweather", WOW_PATH: "wow", WINDY_PATH: "windy"}.get(path)
+        network = {WU_PATH: "wu", PWS_PATH: "pwsweather", WOW_PATH: "wow", WINDY_PATH: "windy",
+                   AWEKAS_PATH: "awekas"}.get(path)
         if network is None:
             return self._answer(404, "not found")
         try:
@@ -164,6 +169,22 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self._answer(200, "ERROR: Not a vailid Station ID or Password\n")
         self._answer(200, "Data Logged and posted in METAR mirror.\n")
 
+    def _awekas(self, query):
+        fields = query.get("val", "").split(";")
+        if len(fields) != 25:
+            self._fault("awekas", query, f"{len(fields)} fields, not 25")
+            return self._answer(200, "Fehler")
+        query.update(user=fields[0], temperature=fields[4], humidity=fields[5], software=fields[22],
+                     longitude=fields[23], latitude=fields[24])
+        if not re.fullmatch(r"\d\d\.\d\d\.\d{4}", fields[2]) or not re.fullmatch(r"\d\d:\d\d", fields[3]):
+            self._fault("awekas", query, "date or time")
+        if not NUMBER.match(fields[4]):
+            self._fault("awekas", query, "temperature")
+        password = AWEKAS_ACCOUNTS.get(fields[0])
+        if password is None or hashlib.md5(password.encode()).hexdigest() != fields[1]:
+            return self._answer(200, "Benutzer/Passwort Fehler")
+        self._answer(200, "OK")
+
     def _wow(self, query):
         expected = {"siteid", "siteAuthenticationKey", "dateutc", "softwaretype", "tempf", "humidity", "dewptf"}
         for name in set(query) - expected:
@@ -197,11 +218,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
 class FakeWeatherNetworks(http.server.ThreadingHTTPServer):
     daemon_threads = True
 
-    def __init__(self, cert):
+    def __init__(self, cert=None):
+        """Plain HTTP without a certificate (AWEKAS)."""
         super().__init__(("127.0.0.1", 0), Handler)
-        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-        context.load_cert_chain(*cert)
-        self.socket = context.wrap_socket(self.socket, server_side=True)
+        if cert:
+            context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            context.load_cert_chain(*cert)
+            self.socket = context.wrap_socket(self.socket, server_side=True)
         self.lock = threading.Lock()
         self.uploads = []
         self.faults = []
@@ -219,7 +242,8 @@ class FakeWeatherNetworks(http.server.ThreadingHTTPServer):
         with self.lock:
             return [u for u in self.uploads if u.network == network
                     and station in (None, u.query.get("ID", u.query.get("siteid", u.query.get("id",
-                                                                                    u.query.get("station_id")))))]
+                                                                                    u.query.get("station_id",
+                                                                                                u.query.get("user"))))))]
 
     def handle_error(self, request, client_address):
         pass  # a client that drops the connection

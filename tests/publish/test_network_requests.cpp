@@ -6,6 +6,8 @@
 #include "core/settings.h"
 #include "publish/network_request.h"
 #include "publish/network_target.h"
+#include "publish/targets/awekas/awekas_request.h"
+#include "publish/targets/awekas/md5.h"
 #include "publish/targets/cwop/aprs_packet.h"
 #include "publish/targets/owm/owm_request.h"
 #include "publish/targets/windy/windy_request.h"
@@ -115,6 +117,28 @@ TEST(OwmRequest, PostsTheMeasurementsAsJson) {
               "[{\"station_id\":\"s\",\"dt\":1797483109,\"temperature\":21.4}]");
 }
 
+TEST(AwekasRequest, TwentyFiveFieldsWithTheDigestOfThePassword) {
+    const struct {
+        const char* in;
+        const char* digest;
+    } vectors[] = {
+        {"", "d41d8cd98f00b204e9800998ecf8427e"},
+        {"abc", "900150983cd24fb0d6963f7d28e17f72"},
+        {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+        {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+         "57edf4a22be3c955ac49da2e2107b67a"},
+    };
+    for (const auto& v : vectors) EXPECT_EQ(md5Hex(v.in), v.digest) << v.in;
+
+    const StationLocation greenwich{51477800, -1500, {}};
+    EXPECT_EQ(awekasRequest("http://data.awekas.at:80", "me & co", "abc", sample(-2060, 5549), "1.1.0", greenwich).url,
+              "http://data.awekas.at:80/eingabe_pruefung.php?val=me+%26+co;900150983cd24fb0d6963f7d28e17f72;"
+              "17.12.2026;04%3A51;-20.6;55;;;;;;;;;;;;;;;;;nembra_1.1.0;-0.0015;51.4778");
+    EXPECT_EQ(awekasRequest("http://h:80", "me", "abc", sample(2140), "1.1.0", std::nullopt).url,
+              "http://h:80/eingabe_pruefung.php?val=me;900150983cd24fb0d6963f7d28e17f72;"
+              "17.12.2026;04%3A51;21.4;;;;;;;;;;;;;;;;;;nembra_1.1.0;;");
+}
+
 TEST(NetworkAnswers, EachNetworksOwnTextsDecide) {
     using enum UploadResult;
     using Judge = UploadOutcome (*)(long, const std::string&);
@@ -142,6 +166,10 @@ TEST(NetworkAnswers, EachNetworksOwnTextsDecide) {
         {windyOutcome, 401, "{\"errors\":[\"bad password\"]}", badLogin},
         {windyOutcome, 429, "", tooFast},
         {windyOutcome, 400, "{\"errors\":[\"temp out of range\"]}", failed},
+        {awekasOutcome, 200, "OK\n", sent},
+        {awekasOutcome, 200, "Benutzer/Passwort Fehler", badLogin},
+        {awekasOutcome, 200, "", failed},
+        {awekasOutcome, 429, "", tooFast},
         {owmOutcome, 204, "", sent},
         {owmOutcome, 401, "{\"cod\":401,\"message\":\"Invalid API key.\"}", badLogin},
         {owmOutcome, 429, "", tooFast},

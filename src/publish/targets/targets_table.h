@@ -19,6 +19,7 @@
 
 #include "core/setting_keys.h"
 #include "core/settings.h"
+#include "publish/targets/awekas/awekas_target.h"
 #include "publish/targets/cwop/cwop_target.h"
 #include "publish/targets/ftp/ftp_report_target.h"
 #include "publish/targets/microblog/microblog_target.h"
@@ -46,6 +47,7 @@ inline constexpr UploadTargetRow kUploadTargets[] = {
     {"cwop", keys::cwop, makeCwopTarget},
     {"windy", keys::windy, makeWindyTarget},
     {"owm", keys::owm, makeOwmTarget},
+    {"awekas", keys::awekas, makeAwekasTarget},
 };
 
 // The names and switches without the factories, for the station, which
