@@ -61,7 +61,7 @@ constexpr const SettingKey* kTable[] = {
     &keys::cwopSecret,
     &keys::cwopInterval,
     &keys::cwopHost,
-    &keys::cwopCa,
+
     &keys::windy,
     &keys::windyId,
     &keys::windySecret,

@@ -155,8 +155,6 @@ inline constexpr SettingKey cwopInterval{"CWOP_interval", "300", no, Owner::publ
                                          "CWOP: seconds between uploads, at least 300"};
 inline constexpr SettingKey cwopHost{"CWOP_host", "", no, Owner::publish,
                                      "CWOP: host[:port] in place of the network's own"};
-inline constexpr SettingKey cwopCa{"CWOP_ca", "", no, Owner::publish,
-                                   "CWOP: CA bundle (PEM); empty: the system's trust store"};
 inline constexpr SettingKey windy{"Windy", "0", no, Owner::publish, "exactly 1: upload to Windy", onWhenExactlyOne};
 inline constexpr SettingKey windyId{"Windy_station", "", no, Owner::publish, "Windy: station id"};
 inline constexpr SettingKey windySecret{"Windy_pass", "", no, Owner::publish, "Windy: station password"};
