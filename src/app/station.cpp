@@ -100,7 +100,9 @@ void Station::startPublishing() {
         if (stopRequested_) return;
         throw;
     }
-    if (publishing_->anyOn()) publishingForTick_ = publishing_.get();
+    if (!publishing_->anyOn()) return;
+    publishingForTick_ = publishing_.get();
+    observers_.add(publishing_.get());  // the weather networks send the shown sensor
 }
 
 // Any thread (the history port answers on its own): the publisher is read

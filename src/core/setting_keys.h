@@ -137,6 +137,82 @@ inline constexpr SettingKey alertWebhookUrl{"Alert_webhook_url", "", no, Owner::
 inline constexpr SettingKey alertCa{
     "Alert_ca", "", no, Owner::alerts,
     "CA bundle (PEM) for the push, mail and webhook servers; empty: the system's trust store"};
+// The public weather networks: each switched on by exactly "1", with its
+// account, its interval (never below the network's minimum) and, for tests,
+// its host and CA. The account's secrets are never printed.
+inline constexpr SettingKey wu{
+    "WU", "0", no, Owner::publish, "exactly 1: upload to Weather Underground", onWhenExactlyOne};
+inline constexpr SettingKey wuId{"WU_id", "", no, Owner::publish, "Weather Underground: station id"};
+inline constexpr SettingKey wuSecret{"WU_key", "", no, Owner::publish, "Weather Underground: station key"};
+inline constexpr SettingKey wuInterval{"WU_interval", "60", no, Owner::publish,
+                                       "Weather Underground: seconds between uploads, at least 60"};
+inline constexpr SettingKey wuHost{"WU_host", "", no, Owner::publish,
+                                   "Weather Underground: host[:port] in place of the network's own"};
+inline constexpr SettingKey wuCa{"WU_ca", "", no, Owner::publish,
+                                 "Weather Underground: CA bundle (PEM); empty: the system's trust store"};
+inline constexpr SettingKey pwsweather{"PWSweather",    "0", no, Owner::publish, "exactly 1: upload to PWSweather",
+                                       onWhenExactlyOne};
+inline constexpr SettingKey pwsweatherId{"PWSweather_id", "", no, Owner::publish, "PWSweather: station id"};
+inline constexpr SettingKey pwsweatherSecret{"PWSweather_key", "", no, Owner::publish, "PWSweather: API key"};
+inline constexpr SettingKey pwsweatherInterval{"PWSweather_interval", "60", no, Owner::publish,
+                                               "PWSweather: seconds between uploads, at least 60"};
+inline constexpr SettingKey pwsweatherHost{"PWSweather_host", "", no, Owner::publish,
+                                           "PWSweather: host[:port] in place of the network's own"};
+inline constexpr SettingKey pwsweatherCa{"PWSweather_ca", "", no, Owner::publish,
+                                         "PWSweather: CA bundle (PEM); empty: the system's trust store"};
+inline constexpr SettingKey wow{"WOW",           "0", no, Owner::publish, "exactly 1: upload to Met Office WOW",
+                                onWhenExactlyOne};
+inline constexpr SettingKey wowId{"WOW_site", "", no, Owner::publish, "Met Office WOW: site id"};
+inline constexpr SettingKey wowSecret{"WOW_key", "", no, Owner::publish,
+                                      "Met Office WOW: 6-digit site authentication key"};
+inline constexpr SettingKey wowInterval{"WOW_interval", "300", no, Owner::publish,
+                                        "Met Office WOW: seconds between uploads, at least 300"};
+inline constexpr SettingKey wowHost{"WOW_host", "", no, Owner::publish,
+                                    "Met Office WOW: host[:port] in place of the network's own"};
+inline constexpr SettingKey wowCa{"WOW_ca", "", no, Owner::publish,
+                                  "Met Office WOW: CA bundle (PEM); empty: the system's trust store"};
+inline constexpr SettingKey cwop{"CWOP", "0", no, Owner::publish, "exactly 1: upload to CWOP", onWhenExactlyOne};
+inline constexpr SettingKey cwopId{"CWOP_call", "", no, Owner::publish,
+                                   "CWOP: callsign (CW..., DW..., EW... or an amateur callsign)"};
+inline constexpr SettingKey cwopSecret{"CWOP_passcode", "-1", no, Owner::publish,
+                                       "CWOP: APRS-IS passcode; -1 for citizen stations"};
+inline constexpr SettingKey cwopInterval{"CWOP_interval", "300", no, Owner::publish,
+                                         "CWOP: seconds between uploads, at least 300"};
+inline constexpr SettingKey cwopHost{"CWOP_host", "", no, Owner::publish,
+                                     "CWOP: host[:port] in place of the network's own"};
+inline constexpr SettingKey windy{"Windy", "0", no, Owner::publish, "exactly 1: upload to Windy", onWhenExactlyOne};
+inline constexpr SettingKey windyId{"Windy_station", "", no, Owner::publish, "Windy: station id"};
+inline constexpr SettingKey windySecret{"Windy_pass", "", no, Owner::publish, "Windy: station password"};
+inline constexpr SettingKey windyInterval{"Windy_interval", "300", no, Owner::publish,
+                                          "Windy: seconds between uploads, at least 300"};
+inline constexpr SettingKey windyHost{"Windy_host", "", no, Owner::publish,
+                                      "Windy: host[:port] in place of the network's own"};
+inline constexpr SettingKey windyCa{"Windy_ca", "", no, Owner::publish,
+                                    "Windy: CA bundle (PEM); empty: the system's trust store"};
+inline constexpr SettingKey owm{"OWM",           "0", no, Owner::publish, "exactly 1: upload to OpenWeatherMap",
+                                onWhenExactlyOne};
+inline constexpr SettingKey owmId{"OWM_station", "", no, Owner::publish,
+                                  "OpenWeatherMap: the id of the station registered with its stations API"};
+inline constexpr SettingKey owmSecret{"OWM_key", "", no, Owner::publish, "OpenWeatherMap: API key"};
+inline constexpr SettingKey owmInterval{"OWM_interval", "60", no, Owner::publish,
+                                        "OpenWeatherMap: seconds between uploads, at least 60"};
+inline constexpr SettingKey owmHost{"OWM_host", "", no, Owner::publish,
+                                    "OpenWeatherMap: host[:port] in place of the network's own"};
+inline constexpr SettingKey owmCa{"OWM_ca", "", no, Owner::publish,
+                                  "OpenWeatherMap: CA bundle (PEM); empty: the system's trust store"};
+inline constexpr SettingKey awekas{"AWEKAS", "0", no, Owner::publish, "exactly 1: upload to AWEKAS", onWhenExactlyOne};
+inline constexpr SettingKey awekasId{"AWEKAS_login", "", no, Owner::publish, "AWEKAS: user name"};
+inline constexpr SettingKey awekasSecret{"AWEKAS_pass", "", no, Owner::publish, "AWEKAS: password (sent as its MD5)"};
+inline constexpr SettingKey awekasInterval{"AWEKAS_interval", "300", no, Owner::publish,
+                                           "AWEKAS: seconds between uploads, at least 300"};
+inline constexpr SettingKey awekasHost{"AWEKAS_host", "", no, Owner::publish,
+                                       "AWEKAS: host[:port] in place of the network's own (plain HTTP, port 80)"};
+inline constexpr SettingKey stationLatitude{"Station_latitude", "", no, Owner::publish,
+                                            "the station's latitude in decimal degrees, north positive"};
+inline constexpr SettingKey stationLongitude{"Station_longitude", "", no, Owner::publish,
+                                             "the station's longitude in decimal degrees, east positive"};
+inline constexpr SettingKey stationElevation{"Station_elevation", "", no, Owner::publish,
+                                             "the station's height above sea level in metres"};
 
 }  // namespace keys
 

@@ -12,6 +12,7 @@
 #include "publish/target_health.h"
 
 #include "core/module_header.h"
+#include "core/station_observer.h"
 
 namespace nembra {
 
@@ -24,7 +25,9 @@ struct TargetReport {
     TargetCounts counts;
 };
 
-class Publisher {
+// A StationObserver for the sensor list, which the weather networks send
+// (register it once start() has returned).
+class Publisher : public StationObserver {
 public:
     virtual ~Publisher() = default;
 

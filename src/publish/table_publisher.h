@@ -26,11 +26,13 @@ public:
     using Tell = std::function<void(const std::string& line)>;
 
     explicit TablePublisher(std::vector<PublishSlot> slots, Tell tell = {});
+    ~TablePublisher() override;  // stops every target's own work first
 
     void start(const std::atomic<bool>& cancelled) override;
     bool anyOn() const override;
     void publishRound(std::int32_t temp, const std::atomic<bool>& cancelled) override;
     std::vector<TargetReport> reports() const override;
+    void onSensors(const SensorList& sensors) override;
 
 private:
     std::vector<PublishSlot> slots_;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "core/sensor_list.h"
 #include "publish/target_health.h"
 
 namespace nembra {
@@ -35,12 +36,26 @@ public:
     // `cancelled` counts as nothing.
     std::optional<std::string> round(std::int32_t temp, const std::atomic<bool>& cancelled);
 
+    // False for a target that keeps its own interval (a weather network):
+    // the publisher's rounds pass it by.
+    virtual bool followsRounds() const { return true; }
+    // How often it uploads, for the start-up line.
+    virtual std::string cadence() const { return "every 30.1 s"; }
+    // Every change of the station's sensors, on the main thread; must return
+    // at once.
+    virtual void onSensors(const SensorList& /*sensors*/) {}
+    // Ends any work of the target's own (its worker) before it goes.
+    virtual void stop() {}
+
     const std::string& destination() const { return health_.name(); }
     TargetCounts counts() const { return health_.counts(); }
 
 protected:
     // The upload itself. Throws on any failure.
     virtual void upload(std::int32_t temp, const std::atomic<bool>& cancelled) = 0;
+
+    // Counts a round that a target runs by itself; the line as round() gives it.
+    std::optional<std::string> countRound(bool ok, const std::string& error) { return health_.onRound(ok, error); }
 
 private:
     TargetHealth health_;

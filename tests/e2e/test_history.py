@@ -424,7 +424,8 @@ class Faults(unittest.TestCase):
             self.assertEqual(samples[("nembra_sensor_present", ())], 1)
             self.assertEqual(samples[("nembra_module_present", ())], 1)
             self.assertEqual(samples[("nembra_output_on", (("channel", "2"),))], 1)
-            self.assertEqual(len([name for name, _ in samples if name == "nembra_publish_rounds_total"]), 4)
+            # ok and failed for each of the nine targets of the table, all off
+            self.assertEqual(len([name for name, _ in samples if name == "nembra_publish_rounds_total"]), 18)
             self.assertNotIn(b"nembra_history_database_bytes", text)
             for path in ("/", "/history.csv", "/history.json?daily=1"):
                 head, text = get(station.history, path)

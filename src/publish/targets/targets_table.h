@@ -19,8 +19,14 @@
 
 #include "core/setting_keys.h"
 #include "core/settings.h"
+#include "publish/targets/awekas/awekas_target.h"
+#include "publish/targets/cwop/cwop_target.h"
 #include "publish/targets/ftp/ftp_report_target.h"
 #include "publish/targets/microblog/microblog_target.h"
+#include "publish/targets/owm/owm_target.h"
+#include "publish/targets/windy/windy_target.h"
+#include "publish/targets/wow/wow_target.h"
+#include "publish/targets/wunderground/wunderground_target.h"
 #include "publish/upload_target.h"
 
 namespace nembra {
@@ -34,6 +40,14 @@ struct UploadTargetRow {
 inline constexpr UploadTargetRow kUploadTargets[] = {
     {"microblog", keys::twitter, makeMicroblogTarget},
     {"ftp", keys::ftp, makeFtpReportTarget},
+    // The weather networks: each on an interval and a worker of its own.
+    {"wu", keys::wu, makeWundergroundTarget},
+    {"pwsweather", keys::pwsweather, makePwsweatherTarget},
+    {"wow", keys::wow, makeWowTarget},
+    {"cwop", keys::cwop, makeCwopTarget},
+    {"windy", keys::windy, makeWindyTarget},
+    {"owm", keys::owm, makeOwmTarget},
+    {"awekas", keys::awekas, makeAwekasTarget},
 };
 
 // The names and switches without the factories, for the station, which

@@ -1,0 +1,12 @@
+// CWOP, over APRS-IS, as an upload target (see publish/network_target.h).
+#pragma once
+
+#include <memory>
+
+#include "publish/upload_target.h"
+
+namespace nembra {
+
+std::unique_ptr<UploadTarget> makeCwopTarget(const StationState& state);
+
+}  // namespace nembra
