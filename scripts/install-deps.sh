@@ -4,7 +4,7 @@
 # when everything is already there.
 set -eu
 
-BUILD_PACKAGES="cmake make g++ pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev \
+BUILD_PACKAGES="cmake make g++ ccache pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev \
   libx11-dev libxcb1-dev libxcb-keysyms1-dev libhidapi-dev libudev-dev \
   libcurl4-openssl-dev libespeak-ng-dev espeak-ng-data fonts-liberation qt6-wayland"
 
