@@ -2,9 +2,11 @@
 // minutes as CSV, and /metrics, each asked `rounds` times of a reader on
 // history.db as the page server asks it; p50 and p99 in milliseconds. Also
 // the time the start-up takes to open it, and the recorder's check of the
-// whole file.
+// whole file. With a number of sensors (a file filled with as many), the page
+// as the station answers it while those sensors are listed, and its p99
+// against the page of the shown reading alone, in the same run.
 //
-//   bench_history_answers <history.db> <last local day YYYY-MM-DD> [rounds]
+//   bench_history_answers <history.db> <last local day YYYY-MM-DD> [rounds] [sensors]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -12,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/sensor_list.h"
 #include "history/calendar.h"
 #include "history/history_store.h"
 #include "history/site.h"
@@ -25,11 +28,35 @@ double millisecondsSince(Steady::time_point start) {
     return std::chrono::duration<double, std::milli>(Steady::now() - start).count();
 }
 
-void report(const char* what, std::vector<double> times, std::size_t bytes) {
+// Returns the p99.
+double report(const char* what, std::vector<double> times, std::size_t bytes) {
     std::sort(times.begin(), times.end());
     const auto at = [&](double q) { return times[std::min(times.size() - 1, std::size_t(q * times.size()))]; };
     std::printf("%-22s p50 %7.2f ms  p99 %7.2f ms  max %7.2f ms  %8zu bytes\n", what, at(0.5), at(0.99), times.back(),
                 bytes);
+    return at(0.99);
+}
+
+double timeAnswer(const char* what, const std::string& request, const SiteContext& context, int rounds) {
+    std::vector<double> times;
+    std::size_t bytes = 0;
+    for (int i = 0; i < rounds; ++i) {
+        const auto start = Steady::now();
+        bytes = historyAnswer(request, context).size();
+        times.push_back(millisecondsSince(start));
+    }
+    return report(what, std::move(times), bytes);
+}
+
+// The sensors the fill wrote, as the station lists them: the last with humidity.
+SensorList benchSensors(int count) {
+    SensorList sensors;
+    for (int s = 0; s < count; ++s) {
+        const bool humid = s + 1 == count;
+        sensors.push_back({"w1-bench-" + std::to_string(s), "Bench " + std::to_string(s), true, false, 2100 + 37 * s,
+                           humid ? std::optional(6500) : std::nullopt, humid ? std::optional(1420) : std::nullopt});
+    }
+    return sensors;
 }
 
 }  // namespace
@@ -41,6 +68,7 @@ int main(int argc, char** argv) {
     }
     const auto last = parseIsoDate(argv[2]);
     const int rounds = argc > 3 ? std::atoi(argv[3]) : 200;
+    const int sensors = argc > 4 ? std::atoi(argv[4]) : 0;
     if (!last || rounds < 1) return 2;
     {
         const auto opening = Steady::now();
@@ -64,15 +92,20 @@ int main(int argc, char** argv) {
                  {"page /?mode=2 (°F)", "GET /?mode=2 HTTP/1.0\r\n\r\n"},
                  {"CSV of a month", month},
                  {"/metrics", "GET /metrics HTTP/1.0\r\n\r\n"}};
+    double alone = 0;
     for (const auto& c : cases) {
-        std::vector<double> times;
-        std::size_t bytes = 0;
-        for (int i = 0; i < rounds; ++i) {
-            const auto start = Steady::now();
-            bytes = historyAnswer(c.request, context).size();
-            times.push_back(millisecondsSince(start));
-        }
-        report(c.name, times, bytes);
+        const double p99 = timeAnswer(c.name, c.request, context, rounds);
+        if (alone == 0) alone = p99;
+    }
+    if (sensors > 0) {
+        LiveState listed;
+        listed.sensors = benchSensors(sensors);
+        const SiteContext withSensors{reader, listed, now};
+        const std::string what = "page / (" + std::to_string(sensors) + " sensors)";
+        const double p99 = timeAnswer(what.c_str(), "GET / HTTP/1.0\r\n\r\n", withSensors, rounds);
+        std::printf(
+            "the page with %d sensors: p99 %.2f ms, %.2f x the page of the shown reading alone (goal <= 50 ms)\n",
+            sensors, p99, p99 / alone);
     }
     return 0;
 }

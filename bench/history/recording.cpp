@@ -3,9 +3,11 @@
 // one transaction a minute with the hourly and daily upkeep, into a fresh
 // history.db. CPU time per minute: the readings on the main thread, the
 // write and the wake-up of the recorder's thread, the tick's checks; the
-// file's size per year from the days written.
+// file's size per year from the days written. With a number of sensors,
+// each also reads every second (the last with humidity), as the sensors'
+// list brings them; the run without them is the same program's baseline.
 //
-//   bench_history_recording <folder> [days]
+//   bench_history_recording <folder> [days] [sensors]
 #include <time.h>
 
 #include <atomic>
@@ -14,8 +16,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 #include <thread>
 
+#include "core/sensor_list.h"
 #include "history/calendar.h"
 #include "history/history_store.h"
 #include "history/recorder.h"
@@ -53,15 +58,30 @@ std::int64_t filesSize(const std::filesystem::path& db) {
     return bytes;
 }
 
+// The sensors' list of second `t`: every value moves each second, the worst
+// case (a list that changes at every sample).
+SensorList sensorsAt(std::int64_t t, int count) {
+    SensorList sensors;
+    for (int s = 0; s < count; ++s) {
+        const auto centi = static_cast<std::int32_t>(t % 3000) - 1000 + 37 * s;
+        const bool humid = s + 1 == count;
+        sensors.push_back({"w1-bench-" + std::to_string(s), "Bench", true, s == 0, centi,
+                           humid ? std::optional(5000 + static_cast<std::int32_t>(t % 100)) : std::nullopt,
+                           humid ? std::optional(centi - 500) : std::nullopt});
+    }
+    return sensors;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <folder> [days]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <folder> [days] [sensors]\n", argv[0]);
         return 2;
     }
     const std::filesystem::path db = std::filesystem::path(argv[1]) / "history.db";
     const int days = argc > 2 ? std::atoi(argv[2]) : 30;
+    const int sensors = argc > 3 ? std::atoi(argv[3]) : 0;
     std::filesystem::remove(db);
 
     auto writer = std::make_unique<HistoryWriter>(
@@ -73,6 +93,7 @@ int main(int argc, char** argv) {
     for (std::int64_t t = start; t < start + std::int64_t(days) * 86400; ++t) {
         const double before = cpuMicroseconds(CLOCK_THREAD_CPUTIME_ID);
         recording.addReading(t, static_cast<std::int32_t>((t / 600) % 30) - 10);
+        if (sensors > 0) recording.addSensors(t, sensorsAt(t, sensors));
         readingsCpu += cpuMicroseconds(CLOCK_THREAD_CPUTIME_ID) - before;
         if (t % 60 != 0) continue;
         ++minutes;
@@ -111,7 +132,7 @@ int main(int argc, char** argv) {
     }
     const double idlePerMinute = wakeUp + tickCheck;
     const double perMinute = (readingsCpu + writeCpu) / minutes + idlePerMinute;
-    std::printf("days %d, minutes %ld, transactions %ld\n", days, minutes, writes);
+    std::printf("days %d, minutes %ld, transactions %ld, sensors %d\n", days, minutes, writes, sensors);
     std::printf(
         "CPU per minute: readings %.1f us (60 a minute), write %.1f us, the thread's wake-up %.1f us, "
         "the tick's checks %.1f us; total %.3f ms (goal <= 1 ms)\n",
