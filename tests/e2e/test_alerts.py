@@ -1,0 +1,112 @@
+"""The evening frost warning and the morning report, end to end: a station
+under the test clock, its readings from the scripted thermometer, the alert
+engine deciding by the forecast table (no stored nights yet), and the alert
+channels' module posting to a fake push service and a webhook on loopback.
+What each channel sends in detail is tested in tests/alerts; the engine's
+rules in tests/weather."""
+
+import glob
+import json
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+import harness
+from harness import wait_for
+from station import ScriptedStation, default_entries
+from test_history import FAKETIME, MODULE, THERMOMETER, TestClock, ports, report_of
+
+ALERTS = "nembra-alerts.so"
+
+
+class AlertPeers:
+    """The fake push service and webhook receiver, as a process of its own."""
+
+    def __init__(self):
+        self.folder = tempfile.mkdtemp(prefix="nembra-alert-peers-")
+        self.proc = subprocess.Popen(["/usr/bin/python3", os.path.join(os.path.dirname(harness.__file__), "fake_alert_peers.py"), "--serve",
+                                      self.folder], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        fields = dict(self.proc.stdout.readline().split(" ", 1) for _ in range(4))
+        self.http_port = int(fields["HTTP_PORT"])
+
+    def requests(self):
+        """Every POST so far, in order: (request line, headers, body)."""
+        paths = sorted(glob.glob(os.path.join(self.folder, "http-*.txt")),
+                       key=lambda p: int(re.search(r"http-(\d+)\.txt$", p).group(1)))
+        found = []
+        for path in paths:
+            # The request line, then the headers as the fake's http.server gives them, "\n" apart.
+            with open(path, "rb") as f:
+                line, _, rest = f.read().partition(b"\r\n")
+            head, _, body = rest.partition(b"\n\n")
+            headers = dict(h.split(": ", 1) for h in head.decode().split("\n") if h)
+            found.append((line.decode(), headers, body))
+        return found
+
+    def close(self):
+        self.proc.stdin.close()
+        self.proc.wait(timeout=10)
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+@unittest.skipUnless(os.path.exists(FAKETIME), "libfaketime is not installed")
+class EveningWarning(unittest.TestCase):
+    def setUp(self):
+        self.peers = AlertPeers()
+        self.addCleanup(self.peers.close)
+        self.folder = tempfile.mkdtemp(prefix="nembra-alerts-")
+        self.addCleanup(shutil.rmtree, self.folder, True)
+        self.clock = TestClock(self.folder, "2024-10-10 12:59:50")
+        thermo, camera, history = ports()
+        base = f"http://127.0.0.1:{self.peers.http_port}"
+        entries = default_entries(thermo, camera, history, Alert_ntfy_url=f"{base}/frost",
+                                  Alert_ntfy_token="tk_secret", Alert_webhook_url=f"{base}/hook")
+        self.station = ScriptedStation(entries, devices=[THERMOMETER], files=(MODULE, ALERTS), env=self.clock.env())
+        self.station.start()
+        self.addCleanup(self.station.stop)
+
+    def feed(self, celsius):
+        start = self.station.mark()
+        self.station.report("thermo", report_of(celsius))
+        self.station.wait_line(f"tray {celsius}°", start)
+
+    def at(self, local_time, celsius):
+        """Sets the clock, then a reading that the next refreshes see."""
+        self.clock.set(f"2024-10-{local_time}")
+        self.feed(celsius)
+        self.station.wait_line(lambda line: line.startswith("tray "), self.station.mark())
+
+    def posts(self, count):
+        self.assertTrue(wait_for(lambda: len(self.peers.requests()) >= count, 15), self.peers.requests())
+        return self.peers.requests()
+
+    def test_the_frost_warning_goes_out_at_six_and_the_morning_judges_it(self):
+        self.at("10 13:00:05", 10)  # the 13:00 capture
+        self.at("10 17:59:30", 3)
+        self.assertEqual(self.peers.requests(), [])
+        self.at("10 18:00:05", 3)  # the table's band for 10 °C at 13:00 and 3 °C now: frost
+        push, hook = sorted(self.posts(2), key=lambda r: r[0])
+        self.assertEqual(push[0], "POST /frost HTTP/1.1", push)
+        self.assertEqual(push[1].get("Title"), "Frost tonight", push)
+        self.assertEqual(push[1]["Priority"], "4")
+        self.assertEqual(push[1]["Tags"], "snowflake")
+        self.assertEqual(push[1]["Authorization"], "Bearer tk_secret")
+        self.assertTrue(push[2].decode().startswith("Now: 3.0 °C\nTable: заморозки"), push[2])
+        event = json.loads(hook[2])
+        self.assertEqual((event["kind"], event["title"], event["sensor"]), ("frost", "Frost tonight", ""))
+
+        self.at("10 21:00:05", 3)  # the capture: the band stays, no update
+        self.at("11 05:00:05", -1)
+        self.at("11 08:00:05", 4)
+        report = [r for r in self.posts(4) if r[0] == "POST /frost HTTP/1.1"][-1]
+        self.assertEqual(report[1]["Title"], "Morning report")
+        self.assertEqual(report[2].decode(), "Night's lowest: -1.0 °C\nThe frost warning was right.")
+        self.assertEqual(len(self.peers.requests()), 4)
+        self.assertNotIn("tk_secret", "\n".join(self.station.errors))
+
+
+if __name__ == "__main__":
+    unittest.main()
