@@ -61,6 +61,13 @@ std::vector<AlertDispatcher::ChannelReport> AlertDispatcher::counts() const {
     return reports;
 }
 
+std::vector<AlertCounts> AlertDispatcher::alertCounts() const {
+    std::vector<AlertCounts> counts;
+    for (const ChannelReport& report : this->counts())
+        counts.push_back({report.name, report.counts.sent, report.counts.failed});
+    return counts;
+}
+
 int AlertDispatcher::dueLane(double now) const {
     for (std::size_t step = 1; step <= lanes_.size(); ++step) {
         const std::size_t i = (lastServed_ + step) % lanes_.size();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "alerts/alert_channel.h"
+#include "alerts/alert_module.h"
 #include "alerts/channel_health.h"
 #include "core/station_observer.h"
 
@@ -25,7 +26,7 @@ struct DispatchTiming {
     std::size_t queueLength = 32;  // per channel
 };
 
-class AlertDispatcher final : public StationObserver {
+class AlertDispatcher final : public AlertChannels {
 public:
     AlertDispatcher(std::vector<std::unique_ptr<AlertChannel>> channels, DispatchTiming timing = {});
     // Cancels a transfer under way and joins the worker at once.
@@ -41,6 +42,7 @@ public:
     };
     // Every channel's counts, in the order of the channels. Any thread.
     std::vector<ChannelReport> counts() const;
+    std::vector<AlertCounts> alertCounts() const override;
 
 private:
     struct Lane {

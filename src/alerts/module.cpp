@@ -31,7 +31,7 @@ ChannelSettings channelSettings(const StationState& state) {
     return s;
 }
 
-StationObserver* createAlertChannels(StationState& state) {
+AlertChannels* createAlertChannels(StationState& state) {
     return new AlertDispatcher(makeCurlChannels(channelSettings(state)));
 }
 

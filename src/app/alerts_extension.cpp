@@ -23,10 +23,17 @@ void Station::startAlertChannels() {
     const auto* module = loadModule<AlertsModule>(state_.paths.programFolder, ModuleId::alerts);
     if (!module) return;
     try {
-        extensions_.emplace_back(module->createAlertChannels(state_));
+        AlertChannels* channels = module->createAlertChannels(state_);
+        extensions_.emplace_back(channels);
+        alertChannels_ = channels;  // /metrics asks it from the history port's thread
     } catch (const std::exception& e) {
         tellRunningWithout(ModuleId::alerts, e.what());
     }
+}
+
+std::vector<AlertCounts> Station::alertCounts() const {
+    const AlertChannels* channels = alertChannels_;
+    return channels ? channels->alertCounts() : std::vector<AlertCounts>{};
 }
 
 }  // namespace nembra

@@ -151,6 +151,7 @@ void Station::tearDown() {
     publisher_.stop();
     observers_.clear();
     alerts_.reset();
+    alertChannels_ = nullptr;
     extensions_.clear();
     appObject_.reset();
     // Hot keys registered before a start-up that failed.

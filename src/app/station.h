@@ -28,6 +28,7 @@ namespace nembra {
 
 class DesktopShell;
 class Publisher;
+class AlertChannels;
 
 struct StationOptions {
     AppPaths paths;
@@ -83,6 +84,8 @@ public:
     // Every target of the publishing table with its rounds so far (none
     // counted when publishing is off). Main thread.
     std::vector<PublishRounds> publishRounds() const;
+    // Each alert channel's counts (none while no channel runs). Any thread.
+    std::vector<AlertCounts> alertCounts() const;
 
 private:
     void tellPages();
@@ -102,8 +105,9 @@ private:
     StationState state_;
     ChannelMatrix channels_{state_};
     // The history port's answers: /metrics, and the history's own while it runs.
-    StationSite site_{[this] { return publishRounds(); }};  // answers on the history port's thread
-    QObject mainThread_;                                    // context for handing work to the main thread
+    // Answers on the history port's thread.
+    StationSite site_{[this] { return publishRounds(); }, [this] { return alertCounts(); }};
+    QObject mainThread_;  // context for handing work to the main thread
     TickSchedule schedule_;
     PublishWorker publisher_;
     Ticker ticker_;
@@ -117,6 +121,8 @@ private:
     std::vector<std::unique_ptr<StationObserver>> extensions_;
     // Set once every start returned and a target is on.
     std::atomic<Publisher*> publishingForTick_{nullptr};
+    // The alert channels among the extensions, once they started.
+    std::atomic<const AlertChannels*> alertChannels_{nullptr};
     std::atomic<bool> stopRequested_{false};
 };
 

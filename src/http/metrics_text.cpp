@@ -88,7 +88,8 @@ std::string escapedLabelValue(std::string_view value) {
     return escaped;
 }
 
-std::string stationMetricsText(const StationMetrics& station, const std::vector<PublishRounds>& publishing) {
+std::string stationMetricsText(const StationMetrics& station, const std::vector<PublishRounds>& publishing,
+                               const std::vector<AlertCounts>& alerts) {
     std::string out;
     out.reserve(2048 + 256 * station.sensors.size());
     temperatures(out, station);
@@ -100,6 +101,14 @@ std::string stationMetricsText(const StationMetrics& station, const std::vector<
     metricFamily(out, "nembra_publish_rounds_total", "counter",
                  "Status posts and report uploads by target and result.");
     for (const PublishRounds& target : publishing) rounds(out, target.target, target.ok, target.failed);
+    if (!alerts.empty()) {
+        metricFamily(out, "nembra_alerts_total", "counter", "Alerts sent, and attempts that failed, by channel.");
+        for (const AlertCounts& channel : alerts) {
+            const std::string labels = "channel=\"" + escapedLabelValue(channel.channel) + "\",result=";
+            metricSample(out, "nembra_alerts_total", labels + "\"sent\"", static_cast<std::int64_t>(channel.sent));
+            metricSample(out, "nembra_alerts_total", labels + "\"failed\"", static_cast<std::int64_t>(channel.failed));
+        }
+    }
     return out;
 }
 

@@ -33,6 +33,13 @@ struct PublishRounds {
     std::uint64_t failed = 0;
 };
 
+// One alert channel's alerts so far (push, e-mail, webhook).
+struct AlertCounts {
+    std::string channel;  // "push", "mail", "webhook"
+    std::uint64_t sent = 0;
+    std::uint64_t failed = 0;  // attempts that failed; the alert is tried again later
+};
+
 // What the station last heard from its devices and its tick.
 struct StationMetrics {
     std::int32_t curTemp = 0;  // the thermometer's last report
@@ -50,6 +57,9 @@ struct StationMetrics {
 // The temperature (only while a thermometer gives readings) and each sensor's temperature, humidity and dew point
 // (only while it is present, and only those it has), the devices' and sensors' presence, each output's state and
 // hold flag, the publishing rounds by target and result.
-std::string stationMetricsText(const StationMetrics& station, const std::vector<PublishRounds>& publishing);
+// `alerts`: the family nembra_alerts_total is there only while alert
+// channels run.
+std::string stationMetricsText(const StationMetrics& station, const std::vector<PublishRounds>& publishing,
+                               const std::vector<AlertCounts>& alerts = {});
 
 }  // namespace nembra

@@ -70,7 +70,7 @@ std::string StationSite::metricsAnswer(bool headOnly) {
         std::lock_guard guard(liveLock_);
         live = live_;
     }
-    std::string text = stationMetricsText(live, publishing_());
+    std::string text = stationMetricsText(live, publishing_(), alerts_ ? alerts_() : std::vector<AlertCounts>{});
     try {
         std::lock_guard guard(partLock_);
         if (part_) text += part_->metricsText();

@@ -32,7 +32,10 @@ public:
     // Where /metrics gets the publishing rounds: asked on the port's thread
     // at each request.
     using PublishRoundsSource = std::function<std::vector<PublishRounds>()>;
-    explicit StationSite(PublishRoundsSource publishing) : publishing_(std::move(publishing)) {}
+    // The same for the alert channels' counts.
+    using AlertCountsSource = std::function<std::vector<AlertCounts>()>;
+    explicit StationSite(PublishRoundsSource publishing, AlertCountsSource alerts = {})
+        : publishing_(std::move(publishing)), alerts_(std::move(alerts)) {}
 
     void onReading(std::int32_t celsius) override;
     void onDeviceStatus(const DeviceStatus& status) override;
@@ -56,6 +59,7 @@ private:
     std::string metricsAnswer(bool headOnly);
 
     const PublishRoundsSource publishing_;
+    const AlertCountsSource alerts_;
     std::mutex liveLock_;  // guards live_
     StationMetrics live_;
     std::mutex partLock_;  // guards part_ and partAwaited_, held while the part answers

@@ -15,7 +15,7 @@ import tempfile
 import unittest
 
 import harness
-from harness import wait_for
+from harness import fetch, wait_for
 from station import ScriptedStation, default_entries
 from test_history import FAKETIME, MODULE, THERMOMETER, TestClock, ports, report_of
 
@@ -60,7 +60,8 @@ class EveningWarning(unittest.TestCase):
         self.folder = tempfile.mkdtemp(prefix="nembra-alerts-")
         self.addCleanup(shutil.rmtree, self.folder, True)
         self.clock = TestClock(self.folder, "2024-10-10 12:59:50")
-        thermo, camera, history = ports()
+        thermo, camera, self.history_port = ports()
+        history = self.history_port
         base = f"http://127.0.0.1:{self.peers.http_port}"
         entries = default_entries(thermo, camera, history, Alert_ntfy_url=f"{base}/frost",
                                   Alert_ntfy_token="tk_secret", Alert_webhook_url=f"{base}/hook")
@@ -97,6 +98,9 @@ class EveningWarning(unittest.TestCase):
         self.assertTrue(push[2].decode().startswith("Now: 3.0 °C\nTable: заморозки"), push[2])
         event = json.loads(hook[2])
         self.assertEqual((event["kind"], event["title"], event["sensor"]), ("frost", "Frost tonight", ""))
+        metrics = fetch(self.history_port, b"GET /metrics HTTP/1.0\r\n\r\n").decode()
+        self.assertIn('nembra_alerts_total{channel="push",result="sent"} 1\n', metrics)
+        self.assertIn('nembra_alerts_total{channel="webhook",result="sent"} 1\n', metrics)
 
         self.at("10 21:00:05", 3)  # the capture: the band stays, no update
         self.at("11 05:00:05", -1)

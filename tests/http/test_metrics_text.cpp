@@ -105,5 +105,21 @@ TEST(MetricsText, LabelValuesEscapeOnlyBackslashQuoteAndLineFeed) {
     for (const auto& c : cases) EXPECT_EQ(escapedLabelValue(c.value), c.escaped) << c.value;
 }
 
+// The alert channels' family is there only while channels run, so /metrics
+// reads as before without them.
+TEST(MetricsText, AlertCountsOnlyWhileChannelsRun) {
+    const std::string without = stationMetricsText(StationMetrics{}, {});
+    EXPECT_EQ(without.find("nembra_alerts_total"), std::string::npos);
+    const std::string with = stationMetricsText(StationMetrics{}, {}, {{"push", 3, 1}, {"mail", 0, 2}});
+    ASSERT_EQ(with.substr(0, without.size()), without);
+    EXPECT_EQ(with.substr(without.size()),
+              "# HELP nembra_alerts_total Alerts sent, and attempts that failed, by channel.\n"
+              "# TYPE nembra_alerts_total counter\n"
+              "nembra_alerts_total{channel=\"push\",result=\"sent\"} 3\n"
+              "nembra_alerts_total{channel=\"push\",result=\"failed\"} 1\n"
+              "nembra_alerts_total{channel=\"mail\",result=\"sent\"} 0\n"
+              "nembra_alerts_total{channel=\"mail\",result=\"failed\"} 2\n");
+}
+
 }  // namespace
 }  // namespace nembra
