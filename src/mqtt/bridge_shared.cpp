@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "core/errors.h"
 
@@ -40,6 +41,21 @@ void BridgeShared::updateView(const std::function<void(StationView&)>& change) {
 StationView BridgeShared::view() const {
     std::lock_guard guard(viewLock_);
     return view_;
+}
+
+void BridgeShared::pushAlert(const Alert& alert) {
+    constexpr std::size_t kKeptAlerts = 16;
+    {
+        std::lock_guard guard(viewLock_);
+        alerts_.push_back(alert);
+        if (alerts_.size() > kKeptAlerts) alerts_.erase(alerts_.begin());
+    }
+    wake();
+}
+
+std::vector<Alert> BridgeShared::takeAlerts() {
+    std::lock_guard guard(viewLock_);
+    return std::exchange(alerts_, {});
 }
 
 void BridgeShared::wake() {

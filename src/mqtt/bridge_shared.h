@@ -7,7 +7,9 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <vector>
 
+#include "core/alert.h"
 #include "core/channel_matrix.h"
 #include "mqtt/station_view.h"
 
@@ -24,6 +26,11 @@ public:
     // thread; never waits on the network.
     void updateView(const std::function<void(StationView&)>& change);
     StationView view() const;
+
+    // Alerts for the event topic: kept (the newest 16) until the network
+    // thread takes them while connected. Any thread.
+    void pushAlert(const Alert& alert);
+    std::vector<Alert> takeAlerts();
 
     // The network thread polls this descriptor; readable after a wake-up.
     int wakeDescriptor() const { return wakeFd_; }
@@ -50,7 +57,8 @@ private:
     const int wakeFd_;
     mutable std::mutex viewLock_;
     StationView view_;
-    mutable std::mutex gate_;  // held while a command changes the channels
+    std::vector<Alert> alerts_;  // under viewLock_
+    mutable std::mutex gate_;    // held while a command changes the channels
     bool stopping_ = false;
     std::condition_variable finishedChanged_;
     bool finished_ = false;  // under gate_

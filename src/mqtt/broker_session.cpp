@@ -209,6 +209,7 @@ void BrokerSession::announce() {
     // The outputs' entities and every state go out again with the next publishView().
     announcedHolds_.reset();
     announcedSensors_.forget();
+    frostAnnounced_ = false;
     sent_.forget();
 }
 
@@ -219,8 +220,13 @@ void BrokerSession::publishView(Clock::time_point now) {
         // Before the states, so that a new entity finds its first value.
         for (const MqttMessage& config : announcedSensors_.due(topics_, prefix_, device_, view.sensors))
             publish(config);
+        if (view.outlook && !frostAnnounced_) {
+            for (const MqttMessage& config : frostConfigs(topics_, prefix_, device_)) publish(config);
+            frostAnnounced_ = true;
+        }
     }
     for (const MqttMessage& m : sent_.due(stateMessages(topics_, view), now)) publish(m);
+    for (const Alert& alert : shared_.takeAlerts()) client_.publishEvent(alertMessage(topics_, alert));
 }
 
 // A hold flag changed (the camera page or a command): the output's entity

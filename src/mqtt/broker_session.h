@@ -92,9 +92,10 @@ private:
     // since the last announcement.
     std::optional<std::array<bool, kSwitchChannels>> announcedHolds_;
     SensorAnnouncements announcedSensors_;
-    std::string attemptError_;  // the library's first error line of this attempt
-    LineOnChange reports_;      // one line per change of state, however often it is retried
-    int lastAcknowledged_ = 0;  // the id of the message the broker acknowledged last
+    bool frostAnnounced_ = false;  // the frost entities, once there is an outlook
+    std::string attemptError_;     // the library's first error line of this attempt
+    LineOnChange reports_;         // one line per change of state, however often it is retried
+    int lastAcknowledged_ = 0;     // the id of the message the broker acknowledged last
     SentStates sent_{kTemperatureRefresh, topics_.temperature()};
     LineLimiter badCommands_;
     LineLimiter saveFailures_;

@@ -226,6 +226,24 @@ std::vector<MqttMessage> discoveryConfigs(const Topics& topics, std::string_view
     return messages;
 }
 
+std::vector<MqttMessage> frostConfigs(const Topics& topics, std::string_view prefix, const DeviceInfo& device) {
+    const Entity tonight{"binary_sensor", "frost_tonight", "Frost tonight"};
+    JsonObject verdict = entityConfig(topics, device, tonight);
+    verdict.text("state_topic", topics.frostTonight())
+        .text("device_class", "cold")
+        .text("payload_on", "ON")
+        .text("payload_off", "OFF");
+    const Entity minimum{"sensor", "frost_minimum", "Predicted night minimum"};
+    JsonObject predicted = entityConfig(topics, device, minimum);
+    predicted.text("state_topic", topics.frostMinimum())
+        .text("device_class", "temperature")
+        .text("unit_of_measurement", "°C")
+        .text("value_template", std::string("{{ None if value == '") + kUnknownForecast + "' else value }}")
+        .raw("suggested_display_precision", std::to_string(kSensorDisplayPrecision));
+    return {configMessage(prefix, device, tonight, std::move(verdict)),
+            configMessage(prefix, device, minimum, std::move(predicted))};
+}
+
 std::vector<MqttMessage> outputConfigs(const Topics& topics, std::string_view prefix, const DeviceInfo& device,
                                        int channel, bool held) {
     const SwitchTarget output{SwitchKind::Output, channel};

@@ -50,6 +50,10 @@ inline std::string discoveryStatusTopic(std::string_view prefix) { return std::s
 
 // A JSON string literal of UTF-8 text: quotes, backslashes and control
 // characters escaped.
+// The frost verdict (a binary sensor of class "cold") and the predicted
+// night minimum, announced once the alerts worked out an outlook.
+std::vector<MqttMessage> frostConfigs(const Topics& topics, std::string_view prefix, const DeviceInfo& device);
+
 std::string jsonString(std::string_view utf8);
 
 }  // namespace nembra

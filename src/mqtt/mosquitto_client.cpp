@@ -145,6 +145,11 @@ int MosquittoClient::publish(const MqttMessage& m, int* messageId) {
                              1, true);
 }
 
+int MosquittoClient::publishEvent(const MqttMessage& m) {
+    return mosquitto_publish(handle_, nullptr, m.topic.c_str(), static_cast<int>(m.payload.size()), m.payload.data(), 1,
+                             false);
+}
+
 int MosquittoClient::subscribe(const std::string& filter) {
     return mosquitto_subscribe(handle_, nullptr, filter.c_str(), 1);
 }

@@ -67,6 +67,8 @@ public:
     // QoS 1, retained. Past the library's limit of unacknowledged messages
     // (20) it waits in the library's queue: `messageId` tells when it is out.
     int publish(const MqttMessage& message, int* messageId = nullptr);
+    // QoS 1, not retained: an event, for whoever listens now.
+    int publishEvent(const MqttMessage& message);
     int subscribe(const std::string& filter);  // QoS 1
     int disconnect();
 

@@ -83,6 +83,12 @@ void MqttBridge::onRefresh(const Readings& readings, const ChannelState& channel
     });
 }
 
+void MqttBridge::onFrostOutlook(const FrostOutlook& outlook) {
+    shared_->updateView([&outlook](StationView& v) { v.outlook = outlook; });
+}
+
+void MqttBridge::onAlert(const Alert& alert) { shared_->pushAlert(alert); }
+
 void MqttBridge::onSensors(const SensorList& sensors) {
     shared_->updateView([&sensors](StationView& v) { v.sensors = sensors; });
 }

@@ -25,6 +25,8 @@ public:
     void onDeviceStatus(const DeviceStatus& status) override;
     void onRefresh(const Readings& readings, const ChannelState& channels) override;
     void onSensors(const SensorList& sensors) override;
+    void onFrostOutlook(const FrostOutlook& outlook) override;
+    void onAlert(const Alert& alert) override;
 
 private:
     const Clock& clock_;

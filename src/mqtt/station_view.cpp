@@ -1,6 +1,8 @@
 #include "mqtt/station_view.h"
 
 #include "core/cp1251.h"
+#include "core/hundredths.h"
+#include "mqtt/discovery.h"
 #include "mqtt/sensor_entities.h"
 #include "weather/forecast.h"
 
@@ -19,7 +21,20 @@ std::vector<MqttMessage> stateMessages(const Topics& topics, const StationView& 
         messages.push_back({topics.switchState({SwitchKind::Hold, channel}), switchText(view.holds[channel] != 0)});
     }
     for (MqttMessage& m : sensorStateMessages(topics, view.sensors)) messages.push_back(std::move(m));
+    if (view.outlook) {
+        messages.push_back({topics.frostTonight(), switchText(view.outlook->frost)});
+        const auto& minimum = view.outlook->predictedCenti;
+        messages.push_back({topics.frostMinimum(), minimum ? hundredthsText(*minimum) : kUnknownForecast});
+    }
     return messages;
+}
+
+MqttMessage alertMessage(const Topics& topics, const Alert& alert) {
+    return {topics.alertEvent(),
+            "{\"kind\":" + jsonString(alertKindName(alert.kind)) + ",\"sensor\":" + jsonString(alert.sensor) +
+                ",\"title\":" + jsonString(alert.title) + ",\"message\":" + jsonString(alert.message) +
+                ",\"priority\":" + std::to_string(alert.priority) + ",\"time\":" + std::to_string(alert.utcSeconds) +
+                "}"};
 }
 
 std::vector<MqttMessage> SentStates::due(const std::vector<MqttMessage>& wanted, Clock::time_point now) {

@@ -6,9 +6,11 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/alert.h"
 #include "core/sensor_list.h"
 #include "core/settings.h"
 #include "mqtt/topics.h"
@@ -28,9 +30,10 @@ struct StationView {
     // Both of today's captures were made: before that t13 and t21 are zeros
     // or yesterday's, and the forecast is unknown.
     bool forecastKnown = false;
-    ChannelArray outputs{};  // as checkS: above 0 is on
-    ChannelArray holds{};    // as checkU: not 0 is held
-    SensorList sensors;      // every sensor, as the station last listed them
+    ChannelArray outputs{};               // as checkS: above 0 is on
+    ChannelArray holds{};                 // as checkU: not 0 is held
+    SensorList sensors;                   // every sensor, as the station last listed them
+    std::optional<FrostOutlook> outlook;  // tonight's, once the alerts worked one out
 
     bool temperatureKnown() const { return sensorPresent && readingSeen; }
     bool operator==(const StationView&) const = default;
@@ -53,8 +56,13 @@ struct MqttMessage {
 // Every state message of the view, in a fixed order: the temperature (only
 // while it is known) and then its availability, so that "online" never
 // shows a stale value; the two status texts, the forecast, then output and
-// hold of each channel; then each sensor's (sensorStateMessages()).
+// hold of each channel; then each sensor's (sensorStateMessages()); then,
+// once there is an outlook, tonight's frost verdict and predicted minimum
+// ("unknown" before the fit has enough nights).
 std::vector<MqttMessage> stateMessages(const Topics& topics, const StationView& view);
+
+// An alert as the event topic carries it: {"kind","sensor","title","message","priority","time"}.
+MqttMessage alertMessage(const Topics& topics, const Alert& alert);
 
 // What went out, so that only changes go out again; the message on one
 // topic (the temperature) also goes out again, changed or not, once its

@@ -11,6 +11,9 @@
 //   BASE/sensor/NAME/humidity        % RH and dew point °C in hundredths
 //   BASE/sensor/NAME/dew_point       ("21.25")
 //   BASE/sensor/NAME/available       online / offline: the sensor answers
+//   BASE/frost_tonight               ON / OFF: the evening's frost verdict
+//   BASE/frost_minimum               the predicted night minimum, °C in hundredths
+//   BASE/alert                       each alert as JSON, not retained
 #pragma once
 
 #include <optional>
@@ -53,6 +56,9 @@ public:
     std::string sensorStatus() const { return base_ + "/thermometer_status"; }
     std::string moduleStatus() const { return base_ + "/module_status"; }
     std::string forecast() const { return base_ + "/forecast"; }
+    std::string frostTonight() const { return base_ + "/frost_tonight"; }
+    std::string frostMinimum() const { return base_ + "/frost_minimum"; }
+    std::string alertEvent() const { return base_ + "/alert"; }
     std::string switchState(SwitchTarget target) const;
     std::string switchCommand(SwitchTarget target) const { return switchState(target) + "/set"; }
     // `name` must be topicSafeSensorName().

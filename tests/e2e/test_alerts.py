@@ -1,7 +1,8 @@
 """The evening frost warning and the morning report, end to end: a station
 under the test clock, its readings from the scripted thermometer, the alert
-engine deciding by the forecast table (no stored nights yet), and the alert
-channels' module posting to a fake push service and a webhook on loopback.
+engine deciding by the forecast table (no stored nights yet), the alert
+channels' module posting to a fake push service and a webhook on loopback,
+and MQTT telling Home Assistant through Debian's mosquitto.
 What each channel sends in detail is tested in tests/alerts; the engine's
 rules in tests/weather."""
 
@@ -15,11 +16,13 @@ import tempfile
 import unittest
 
 import harness
+from broker import Broker, Watcher
 from harness import fetch, wait_for
 from station import ScriptedStation, default_entries
 from test_history import FAKETIME, MODULE, THERMOMETER, TestClock, ports, report_of
 
 ALERTS = "nembra-alerts.so"
+BASE = "test/alerts"
 
 
 class AlertPeers:
@@ -49,6 +52,7 @@ class AlertPeers:
     def close(self):
         self.proc.stdin.close()
         self.proc.wait(timeout=10)
+        self.proc.stdout.close()
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
@@ -62,10 +66,17 @@ class EveningWarning(unittest.TestCase):
         self.clock = TestClock(self.folder, "2024-10-10 12:59:50")
         thermo, camera, self.history_port = ports()
         history = self.history_port
+        broker = Broker()
+        broker.__enter__()
+        self.addCleanup(broker.__exit__, None, None, None)
+        self.watcher = Watcher(broker.port)
+        self.addCleanup(self.watcher.__exit__, None, None, None)
         base = f"http://127.0.0.1:{self.peers.http_port}"
         entries = default_entries(thermo, camera, history, Alert_ntfy_url=f"{base}/frost",
-                                  Alert_ntfy_token="tk_secret", Alert_webhook_url=f"{base}/hook")
-        self.station = ScriptedStation(entries, devices=[THERMOMETER], files=(MODULE, ALERTS), env=self.clock.env())
+                                  Alert_ntfy_token="tk_secret", Alert_webhook_url=f"{base}/hook", MQTT="1",
+                                  MQTT_host=f"127.0.0.1:{broker.port}", MQTT_topic=BASE)
+        self.station = ScriptedStation(entries, devices=[THERMOMETER], files=(MODULE, ALERTS, "nembra-mqtt.so"),
+                                       env=self.clock.env())
         self.station.start()
         self.addCleanup(self.station.stop)
 
@@ -98,6 +109,12 @@ class EveningWarning(unittest.TestCase):
         self.assertTrue(push[2].decode().startswith("Now: 3.0 °C\nTable: заморозки"), push[2])
         event = json.loads(hook[2])
         self.assertEqual((event["kind"], event["title"], event["sensor"]), ("frost", "Frost tonight", ""))
+        self.watcher.wait(f"{BASE}/frost_tonight", "ON")
+        self.watcher.wait(f"{BASE}/frost_minimum", "unknown")  # no stored nights yet: the table decided
+        _, payload, retained = self.watcher.wait(f"{BASE}/alert")
+        self.assertEqual((json.loads(payload)["title"], retained), ("Frost tonight", False))
+        configs = {t: p for _, t, p, _ in self.watcher.messages if t.endswith("/frost_tonight/config")}
+        self.assertEqual([json.loads(p)["device_class"] for p in configs.values()], ["cold"])
         metrics = fetch(self.history_port, b"GET /metrics HTTP/1.0\r\n\r\n").decode()
         self.assertIn('nembra_alerts_total{channel="push",result="sent"} 1\n', metrics)
         self.assertIn('nembra_alerts_total{channel="webhook",result="sent"} 1\n', metrics)

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "mqtt/sensor_entities.h"
+#include "mqtt/station_view.h"
 
 namespace nembra {
 namespace {
@@ -161,6 +162,52 @@ TEST(SensorAnnouncements, EachQuantityOnceShownAgainAfterALabelChangeOrANewConne
     EXPECT_EQ(due({stick, probe}),
               (Topics{"sensor_t1_temperature/config", "sensor_t1_humidity/config", "sensor_t1_dew_point/config"}));
     EXPECT_EQ(due({sensor("a/b", "x", 1), sensor("#", "x", 1), sensor(std::string("a\0b", 3), "x", 1)}), Topics{});
+}
+
+}  // namespace
+}  // namespace nembra
+
+namespace nembra {
+namespace {
+
+// Tonight's frost outlook and the alerts' event topic.
+TEST(FrostEntities, TheVerdictAsAColdBinarySensorAndTheMinimumAsATemperature) {
+    const std::vector<MqttMessage> configs = frostConfigs(kTopics, "homeassistant", kDevice);
+    ASSERT_EQ(configs.size(), 2u);
+    EXPECT_EQ(configs[0].topic, "homeassistant/binary_sensor/nembra_0123456789ab/frost_tonight/config");
+    const QJsonObject verdict = parsed(configs[0]);
+    EXPECT_EQ(text(verdict, "device_class"), "cold");
+    EXPECT_EQ(text(verdict, "state_topic"), "home/station/frost_tonight");
+    EXPECT_EQ(text(verdict, "payload_on"), "ON");
+    const QJsonObject minimum = parsed(configs[1]);
+    EXPECT_EQ(text(minimum, "state_topic"), "home/station/frost_minimum");
+    EXPECT_EQ(text(minimum, "unit_of_measurement"), "°C");
+    EXPECT_EQ(text(minimum, "unique_id"), "nembra_0123456789ab_frost_minimum");
+
+    StationView view;
+    const auto last = [&] {
+        const auto messages = stateMessages(kTopics, view);
+        return std::vector<MqttMessage>(messages.end() - 2, messages.end());
+    };
+    EXPECT_EQ(stateMessages(kTopics, view).back().topic.find("frost"), std::string::npos);  // none before an outlook
+    view.outlook = FrostOutlook{std::nullopt, std::nullopt, 200, true};
+    EXPECT_EQ(last(), (std::vector<MqttMessage>{{"home/station/frost_tonight", "ON"},
+                                                {"home/station/frost_minimum", "unknown"}}));
+    view.outlook = FrostOutlook{-45, 120, 200, true};
+    EXPECT_EQ(last()[1], (MqttMessage{"home/station/frost_minimum", "-0.45"}));
+}
+
+TEST(FrostEntities, AnAlertIsOneJsonEvent) {
+    const Alert alert{AlertKind::above, "w1-a", "Теплица \"above\"", "Теплица: 31.0 °C\nnow", 4, {"thermometer"}, 1700};
+    const MqttMessage event = alertMessage(kTopics, alert);
+    EXPECT_EQ(event.topic, "home/station/alert");
+    const QJsonObject fields = parsed(event);
+    EXPECT_EQ(text(fields, "kind"), "above");
+    EXPECT_EQ(text(fields, "sensor"), "w1-a");
+    EXPECT_EQ(text(fields, "title"), "Теплица \"above\"");
+    EXPECT_EQ(text(fields, "message"), "Теплица: 31.0 °C\nnow");
+    EXPECT_EQ(fields.value("priority").toInt(), 4);
+    EXPECT_EQ(fields.value("time").toInteger(), 1700);
 }
 
 }  // namespace
