@@ -19,7 +19,7 @@ import harness
 from broker import Broker, Watcher
 from harness import fetch, wait_for
 from station import ScriptedStation, default_entries
-from test_history import FAKETIME, MODULE, THERMOMETER, TestClock, ports, report_of
+from test_history import FAKETIME, FILL, MODULE, THERMOMETER, TestClock, ports, report_of
 
 ALERTS = "nembra-alerts.so"
 BASE = "test/alerts"
@@ -72,11 +72,17 @@ class EveningWarning(unittest.TestCase):
         self.watcher = Watcher(broker.port)
         self.addCleanup(self.watcher.__exit__, None, None, None)
         base = f"http://127.0.0.1:{self.peers.http_port}"
-        entries = default_entries(thermo, camera, history, Alert_ntfy_url=f"{base}/frost",
-                                  Alert_ntfy_token="tk_secret", Alert_webhook_url=f"{base}/hook", MQTT="1",
-                                  MQTT_host=f"127.0.0.1:{broker.port}", MQTT_topic=BASE)
-        self.station = ScriptedStation(entries, devices=[THERMOMETER], files=(MODULE, ALERTS, "nembra-mqtt.so"),
-                                       env=self.clock.env())
+        self.entries = default_entries(thermo, camera, history, Alert_ntfy_url=f"{base}/frost",
+                                       Alert_ntfy_token="tk_secret", Alert_webhook_url=f"{base}/hook", MQTT="1",
+                                       MQTT_host=f"127.0.0.1:{broker.port}", MQTT_topic=BASE)
+
+    def start(self, *extra, nights=0):
+        """The station, with `nights` generated days of history before 2024-10-10."""
+        self.station = ScriptedStation(self.entries + list(extra), devices=[THERMOMETER],
+                                       files=(MODULE, ALERTS, "nembra-mqtt.so"), env=self.clock.env())
+        if nights:
+            subprocess.run([FILL, os.path.join(self.station.folder, "history.db"), str(nights), "2024-10-09"],
+                           env={"TZ": "Europe/Kyiv"}, capture_output=True, check=True)
         self.station.start()
         self.addCleanup(self.station.stop)
 
@@ -96,6 +102,7 @@ class EveningWarning(unittest.TestCase):
         return self.peers.requests()
 
     def test_the_frost_warning_goes_out_at_six_and_the_morning_judges_it(self):
+        self.start()
         self.at("10 13:00:05", 10)  # the 13:00 capture
         self.at("10 17:59:30", 3)
         self.assertEqual(self.peers.requests(), [])
@@ -127,6 +134,21 @@ class EveningWarning(unittest.TestCase):
         self.assertEqual(report[2].decode(), "Night's lowest: -1.0 °C\nThe frost warning was right.")
         self.assertEqual(len(self.peers.requests()), 4)
         self.assertNotIn("tk_secret", "\n".join(self.station.errors))
+
+
+    def test_a_year_of_stored_nights_gives_the_fitted_minimum_and_its_error(self):
+        # A limit above any night of the generated year: the fit's verdict is frost.
+        self.start("Alert_frost_below=30", nights=365)
+        self.at("10 18:00:05", 9)
+        push = [r for r in self.posts(2) if r[0] == "POST /frost HTTP/1.1"][0]
+        self.assertEqual(push[1]["Title"], "Frost tonight")
+        fitted = re.match(r"Predicted night minimum: (-?\d+\.\d) °C \(± (\d+\.\d) °C over (\d+) nights\)\n"
+                          r"Now: 9\.0 °C\n", push[2].decode())
+        self.assertIsNotNone(fitted, push[2])
+        self.assertEqual(int(fitted.group(3)), 365)  # the year's nights, the last one closed by the station
+        self.assertLess(float(fitted.group(2)), 3.0)
+        _, minimum, _ = self.watcher.wait(f"{BASE}/frost_minimum")
+        self.assertAlmostEqual(float(minimum), float(fitted.group(1)), delta=0.05)
 
 
 if __name__ == "__main__":
