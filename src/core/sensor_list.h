@@ -14,7 +14,7 @@ namespace nembra {
 struct SensorReading {
     std::string name;                           // stable across reboots and replugs (see SensorSample)
     std::string label;                          // the setting Sensor_<name>_label, else the name; UTF-8
-    bool present = false;                       // answering now; an absent sensor keeps its last values
+    bool present = false;                       // answering now; an absent sensor has no values
     bool shown = false;                         // gives the station's reading (one sensor at most)
     std::optional<std::int32_t> centiCelsius;   // hundredths of °C, offset applied
     std::optional<std::int32_t> centiPercent;   // relative humidity, hundredths of %, offset applied
