@@ -30,10 +30,9 @@ std::int64_t SystemClock::utcSeconds() const {
 
 std::int64_t Clock::utcSeconds() const { return utcSecondsAt(now()); }
 
-LocalTime localTimeAt(std::int64_t utcSeconds) {
-    const std::time_t seconds = static_cast<std::time_t>(utcSeconds);
-    std::tm tm{};
-    localtime_r(&seconds, &tm);
+namespace {
+
+LocalTime fromTm(const std::tm& tm) {
     LocalTime t;
     t.year = tm.tm_year + 1900;
     t.month = tm.tm_mon + 1;
@@ -42,6 +41,22 @@ LocalTime localTimeAt(std::int64_t utcSeconds) {
     t.minute = tm.tm_min;
     t.second = tm.tm_sec;
     return t;
+}
+
+}  // namespace
+
+LocalTime localTimeAt(std::int64_t utcSeconds) {
+    const std::time_t seconds = static_cast<std::time_t>(utcSeconds);
+    std::tm tm{};
+    localtime_r(&seconds, &tm);
+    return fromTm(tm);
+}
+
+LocalTime utcCalendarAt(std::int64_t utcSeconds) {
+    const std::time_t seconds = static_cast<std::time_t>(utcSeconds);
+    std::tm tm{};
+    gmtime_r(&seconds, &tm);
+    return fromTm(tm);
 }
 
 std::int64_t utcSecondsAt(const LocalTime& t) {

@@ -38,6 +38,11 @@ const Clock& systemClock();
 LocalTime localTimeAt(std::int64_t utcSeconds);
 std::int64_t utcSecondsAt(const LocalTime& t);
 
+// The date and time of day of a UTC instant in UTC itself (no
+// milliseconds), whatever the machine's time zone: for what peers want in
+// UTC (the weather networks, ISO 8601 times).
+LocalTime utcCalendarAt(std::int64_t utcSeconds);
+
 // The long time format of the Russian locale: hour without leading zero, "9:05:07".
 std::string longTimeText(const LocalTime& t);
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/clock.h"
 #include "core/errors.h"
 #include "core/hundredths.h"
 #include "core/setting_keys.h"
@@ -43,25 +44,8 @@ std::int32_t wholePercent(std::int32_t centiPercent) {
     return static_cast<std::int32_t>(percent < 0 ? 0 : percent > 100 ? 100 : percent);
 }
 
-// Days since 1970-01-01 to the civil date (the proleptic Gregorian calendar).
-UtcTime utcTimeAt(std::int64_t utcSeconds) {
-    std::int64_t days = utcSeconds / 86400;
-    std::int64_t rest = utcSeconds % 86400;
-    if (rest < 0) rest += 86400, --days;
-    days += 719468;
-    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    const std::int64_t doe = days - era * 146097;
-    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const std::int64_t mp = (5 * doy + 2) / 153;
-    const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    const int year = static_cast<int>(yoe + era * 400 + (month <= 2));
-    return {year, month, day, int(rest / 3600), int(rest / 60 % 60), int(rest % 60)};
-}
-
 std::string utcText(std::int64_t utcSeconds) {
-    const UtcTime t = utcTimeAt(utcSeconds);
+    const LocalTime t = utcCalendarAt(utcSeconds);
     return std::to_string(t.year) + "-" + twoDigits(t.month) + "-" + twoDigits(t.day) + " " + twoDigits(t.hour) + ":" +
            twoDigits(t.minute) + ":" + twoDigits(t.second);
 }

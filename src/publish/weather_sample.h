@@ -33,10 +33,6 @@ std::string celsiusTenthsText(std::int32_t centiCelsius);
 // Whole percent, halves up, within 0..100.
 std::int32_t wholePercent(std::int32_t centiPercent);
 
-struct UtcTime {
-    int year, month, day, hour, minute, second;
-};
-UtcTime utcTimeAt(std::int64_t utcSeconds);
 // "2026-12-17 04:51:49".
 std::string utcText(std::int64_t utcSeconds);
 

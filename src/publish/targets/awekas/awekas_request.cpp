@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/clock.h"
 #include "publish/targets/awekas/md5.h"
 
 namespace nembra {
@@ -24,7 +25,7 @@ std::string degreesText(std::int64_t micro) {
 NetworkRequest awekasRequest(const std::string& base, const std::string& user, const std::string& password,
                              const WeatherSample& sample, const std::string& version,
                              const std::optional<StationLocation>& location) {
-    const UtcTime t = utcTimeAt(sample.utcSeconds);
+    const LocalTime t = utcCalendarAt(sample.utcSeconds);
     std::vector<std::string> fields(kAwekasFields);
     fields[0] = user;
     fields[1] = md5Hex(password);

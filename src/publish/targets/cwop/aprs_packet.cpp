@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "core/clock.h"
 #include "publish/network_request.h"
 
 namespace nembra {
@@ -38,7 +39,7 @@ std::string aprsTemperature(std::int32_t centiCelsius) {
 }
 
 std::string aprsWeatherPacket(const std::string& call, const StationLocation& location, const WeatherSample& sample) {
-    const UtcTime t = utcTimeAt(sample.utcSeconds);
+    const LocalTime t = utcCalendarAt(sample.utcSeconds);
     const std::string humidity =
         sample.centiPercent ? digits(wholePercent(*sample.centiPercent) % 100, 2) : std::string("..");
     return call + ">APRS,TCPIP*:@" + digits(t.day, 2) + digits(t.hour, 2) + digits(t.minute, 2) + "z" +
