@@ -127,7 +127,6 @@ TEST_F(AlertNetworkTest, AFailedDeliveryThrowsAndNamesNoSecret) {
     untrusted.webhookUrl = https("/hook");
     ChannelSettings wrongPass = mailSettings();
     wrongPass.mailPass = "wrong-s3cret";
-    wrongPass.limits = {3, 3};  // the test server answers a refused login slowly
     ChannelSettings nobody;
     nobody.webhookUrl = "http://127.0.0.1:" + std::to_string(test::closedPort()) + "/hook";
     for (const Case& c : {Case{"403", refused, "answered 403"}, Case{"untrusted", untrusted, "webhook"},
@@ -141,7 +140,8 @@ TEST_F(AlertNetworkTest, AFailedDeliveryThrowsAndNamesNoSecret) {
             EXPECT_THAT(e.what(), Not(HasSubstr("secret"))) << c.name;
             EXPECT_THAT(e.what(), Not(HasSubstr("s3cret"))) << c.name;
         }
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 15s) << c.name;  // under the 30 s limit
+        // Each is refused at once: none waits for a limit (10 s to connect).
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << c.name;
     }
     EXPECT_EQ(record("mail", 200ms), "");
 }

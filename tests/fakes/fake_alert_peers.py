@@ -93,7 +93,9 @@ class MailHandler:
 
 def authenticate(server, session, envelope, mechanism, auth_data):
     ok = isinstance(auth_data, LoginPassword) and (auth_data.login, auth_data.password) == (LOGIN, PASSWORD)
-    return AuthResult(success=ok)
+    # handled=False: the server itself answers a refused login (535); the
+    # default means "already answered" and leaves the client waiting.
+    return AuthResult(success=ok, handled=False)
 
 
 def free_port():
