@@ -11,6 +11,7 @@
 #include "history/sensor_exports.h"
 #include "history/summary_html.h"
 #include "http/answer.h"
+#include "weather/forecast.h"
 
 namespace nembra {
 
@@ -57,6 +58,24 @@ std::vector<SensorCharts> sensorCharts(const SiteContext& context, Unit unit) {
     return sections;
 }
 
+// The nights as the station's fit takes them, judged with their day rows'
+// 21:00 forecasts; tonight's outlook only when worked out today.
+FrostPageData frostPageData(const SiteContext& context) {
+    FrostPageData data;
+    data.settings = context.frost;
+    const auto nights = context.source.frostNights(context.frost.eveningMinute, dewPointSensorOf(context.live.sensors));
+    data.storedNights = nights.size();
+    std::map<int, bool> table;
+    if (!nights.empty())
+        for (const DayRow& row : context.source.days(dateOfKey(nights.back().day), dateOfKey(nights.front().day)))
+            if (const auto level = forecastLevelOf(row)) table[dateKey(row.day)] = forecastsFrost(*level);
+    data.skill = frostSkillOf(nights, table, context.frost.limitCenti);
+    const auto& outlook = context.live.outlook;
+    if (outlook && outlook->utcSeconds > 0 && localDateAt(outlook->utcSeconds) == localDateAt(context.nowUtc))
+        data.tonight = outlook;
+    return data;
+}
+
 std::string pageBody(const SiteContext& context, Unit unit) {
     PageData data;
     data.live = context.live;
@@ -73,6 +92,7 @@ std::string pageBody(const SiteContext& context, Unit unit) {
     std::reverse(data.days.begin(), data.days.end());
     data.hitRate = context.source.hitRate();
     data.sensors = sensorCharts(context, unit);
+    data.frostForecast = frostPageData(context);
     return historyPage(data);
 }
 

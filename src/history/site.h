@@ -10,11 +10,13 @@
 
 #include "history/days.h"
 #include "history/downsampling.h"
+#include "history/frost_section.h"
 #include "history/live_state.h"
 #include "history/metrics_text.h"
 #include "history/minutes.h"
 #include "history/sensor_series.h"
 #include "history/summary.h"
+#include "weather/frost_fit.h"
 
 namespace nembra {
 
@@ -57,12 +59,19 @@ public:
     // hours says, in hundredths.
     virtual std::vector<ChartPoint> sensorSeries(const std::string& name, SeriesQuantity quantity,
                                                  const SeriesPlan& plan) = 0;
+    // The stored nights the frost fit learns from, newest first, two years
+    // at most, each with its evening's local day: the mean of the evening's
+    // hour that begins at `eveningMinute` (local time), the mean of the named
+    // sensor's dew point over that hour where stored (none without a name),
+    // and the night's lowest reading, in °C.
+    virtual std::vector<FrostNight> frostNights(int eveningMinute, const std::string& dewPointSensor) = 0;
 };
 
 struct SiteContext {
     HistorySource& source;
     const LiveState& live;
     std::int64_t nowUtc = 0;
+    FrostSettings frost;
 };
 
 // The whole answer to one request. A failure of storage gives a 500 with
