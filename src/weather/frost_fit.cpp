@@ -61,16 +61,7 @@ double predictRow(const std::array<double, kMaxTerms>& beta, const Row& r, int t
     return sum;
 }
 
-}  // namespace
-
-std::optional<FrostFit> fitFrostNights(const std::vector<FrostNight>& nights) {
-    std::vector<Row> withDewPoint, withoutDewPoint;
-    for (const FrostNight& n : nights) {
-        withoutDewPoint.push_back(*rowOf(n, false));
-        if (const auto row = rowOf(n, true)) withDewPoint.push_back(*row);
-    }
-    const bool useDewPoint = withDewPoint.size() >= kFrostFitMinimumNights;
-    const std::vector<Row>& rows = useDewPoint ? withDewPoint : withoutDewPoint;
+std::optional<FrostFit> fitRows(const std::vector<Row>& rows, bool useDewPoint) {
     if (rows.size() < kFrostFitMinimumNights) return std::nullopt;
     const int terms = useDewPoint ? 3 : 2;
     const auto beta = leastSquares(rows, terms);
@@ -89,6 +80,20 @@ std::optional<FrostFit> fitFrostNights(const std::vector<FrostNight>& nights) {
     }
     fit.rmse = std::sqrt(squares / static_cast<double>(rows.size()));
     return fit;
+}
+
+}  // namespace
+
+// A dew point that only follows T (a humidity that never changes) tells
+// nothing T does not: then T alone.
+std::optional<FrostFit> fitFrostNights(const std::vector<FrostNight>& nights) {
+    std::vector<Row> withDewPoint, withoutDewPoint;
+    for (const FrostNight& n : nights) {
+        withoutDewPoint.push_back(*rowOf(n, false));
+        if (const auto row = rowOf(n, true)) withDewPoint.push_back(*row);
+    }
+    if (const auto fit = fitRows(withDewPoint, true)) return fit;
+    return fitRows(withoutDewPoint, false);
 }
 
 // The normal equations over all the nights, less one night at a time: one

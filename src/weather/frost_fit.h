@@ -35,7 +35,8 @@ struct FrostFit {
 inline constexpr std::size_t kFrostFitMinimumNights = 14;
 
 // The fit over `nights`: with the dew point when at least the minimum of
-// nights have one (only those nights are used then), else on T alone. None
+// nights have one and it varies apart from T (only those nights are used
+// then), else on T alone. None
 // with too few nights, or when the evenings do not vary enough to fit
 // (all the same temperature, say).
 std::optional<FrostFit> fitFrostNights(const std::vector<FrostNight>& nights);
