@@ -107,7 +107,8 @@ int main(int argc, char** argv) {
     HistoryReader reader(argv[1]);
     LiveState live;
     const std::int64_t now = utcAtLocal(*last, 21, 30);
-    const SiteContext context{reader, live, now};
+    FrostSkillCache frostCache;  // as the station keeps it
+    const SiteContext context{reader, live, now, {}, &frostCache};
     const std::string month =
         "GET /history.csv?from=" + isoDate(addDays(*last, -30)) + "&to=" + isoDate(*last) + " HTTP/1.0\r\n\r\n";
     const struct {
@@ -127,7 +128,8 @@ int main(int argc, char** argv) {
         timeFrostSkill(reader, benchSensors(sensors).back().name, rounds);
         LiveState listed;
         listed.sensors = benchSensors(sensors);
-        const SiteContext withSensors{reader, listed, now};
+        FrostSkillCache listedCache;
+        const SiteContext withSensors{reader, listed, now, {}, &listedCache};
         const std::string what = "page / (" + std::to_string(sensors) + " sensors)";
         const double p99 = timeAnswer(what.c_str(), "GET / HTTP/1.0\r\n\r\n", withSensors, rounds);
         std::printf(

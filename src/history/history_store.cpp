@@ -631,6 +631,15 @@ std::vector<FrostNight> HistoryReader::frostNights(int eveningMinute, const std:
     return nights;
 }
 
+std::optional<std::pair<Date, std::int32_t>> HistoryReader::newestNight() {
+    Statement& q = connection_->nights;
+    q.reset().bind(std::int64_t{1});
+    std::optional<std::pair<Date, std::int32_t>> newest;
+    if (q.step()) newest = {dateOfKey(static_cast<int>(q.integer(0))), static_cast<std::int32_t>(q.integer(1))};
+    q.reset();
+    return newest;
+}
+
 std::vector<StoredSensor> HistoryReader::sensors() {
     Connection& c = *connection_;
     std::vector<std::pair<std::int64_t, StoredSensor>> found;

@@ -116,6 +116,7 @@ public:
                                          const SeriesPlan& plan) override;
 
     std::vector<FrostNight> frostNights(int eveningMinute, const std::string& dewPointSensor) override;
+    std::optional<std::pair<Date, std::int32_t>> newestNight() override;
 
 private:
     struct Connection;

@@ -63,13 +63,23 @@ std::vector<SensorCharts> sensorCharts(const SiteContext& context, Unit unit) {
 FrostPageData frostPageData(const SiteContext& context) {
     FrostPageData data;
     data.settings = context.frost;
-    const auto nights = context.source.frostNights(context.frost.eveningMinute, dewPointSensorOf(context.live.sensors));
-    data.storedNights = nights.size();
-    std::map<int, bool> table;
-    if (!nights.empty())
-        for (const DayRow& row : context.source.days(dateOfKey(nights.back().day), dateOfKey(nights.front().day)))
-            if (const auto level = forecastLevelOf(row)) table[dateKey(row.day)] = forecastsFrost(*level);
-    data.skill = frostSkillOf(nights, table, context.frost.limitCenti);
+    FrostSkillCache uncached;
+    FrostSkillCache& cache = context.frostCache ? *context.frostCache : uncached;
+    const FrostSkillCache::Key key{localDateAt(context.nowUtc), context.source.newestNight(),
+                                   context.frost.eveningMinute, context.frost.limitCenti,
+                                   dewPointSensorOf(context.live.sensors)};
+    if (cache.key != key) {
+        const auto nights = context.source.frostNights(key.eveningMinute, key.dewPointSensor);
+        std::map<int, bool> table;
+        if (!nights.empty())
+            for (const DayRow& row : context.source.days(dateOfKey(nights.back().day), dateOfKey(nights.front().day)))
+                if (const auto level = forecastLevelOf(row)) table[dateKey(row.day)] = forecastsFrost(*level);
+        cache.skill = frostSkillOf(nights, table, key.limitCenti);
+        cache.storedNights = nights.size();
+        cache.key = key;
+    }
+    data.skill = cache.skill;
+    data.storedNights = cache.storedNights;
     const auto& outlook = context.live.outlook;
     if (outlook && outlook->utcSeconds > 0 && localDateAt(outlook->utcSeconds) == localDateAt(context.nowUtc))
         data.tonight = outlook;

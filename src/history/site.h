@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,6 +66,27 @@ public:
     // sensor's dew point over that hour where stored (none without a name),
     // and the night's lowest reading, in °C.
     virtual std::vector<FrostNight> frostNights(int eveningMinute, const std::string& dewPointSensor) = 0;
+    // The newest night with its lowest stored, and that lowest: when it
+    // changes, so may the nights.
+    virtual std::optional<std::pair<Date, std::int32_t>> newestNight() = 0;
+};
+
+// The frost forecast section's fit and hit rates, worked out once for a
+// local day, a newest night and the settings rather than at every request
+// (two years of nights are some 1500 look-ups). One thread only.
+struct FrostSkillCache {
+    struct Key {
+        Date today;
+        std::optional<std::pair<Date, std::int32_t>> newestNight;
+        int eveningMinute = 0;
+        std::int32_t limitCenti = 0;
+        std::string dewPointSensor;
+
+        bool operator==(const Key&) const = default;
+    };
+    std::optional<Key> key;  // of what it holds; none before the first
+    std::optional<FrostSkill> skill;
+    std::size_t storedNights = 0;
 };
 
 struct SiteContext {
@@ -72,6 +94,7 @@ struct SiteContext {
     const LiveState& live;
     std::int64_t nowUtc = 0;
     FrostSettings frost;
+    FrostSkillCache* frostCache = nullptr;  // none: worked out at every request
 };
 
 // The whole answer to one request. A failure of storage gives a 500 with

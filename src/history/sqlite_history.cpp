@@ -78,7 +78,7 @@ std::string SqliteHistory::answer(std::string_view request) {
     } catch (const std::exception&) {
         // The file it has open still answers.
     }
-    return historyAnswer(request, {reader_, live, state_.clock.utcSeconds(), frost_});
+    return historyAnswer(request, {reader_, live, state_.clock.utcSeconds(), frost_, &frostCache_});
 }
 
 // Once a day, for the evening's frost warning: a connection of its own, so

@@ -39,6 +39,7 @@ private:
     LineLimiter unrecorded_;                 // a stuck glitch gives a line a minute
     std::mutex liveLock_;                    // guards live_
     LiveState live_;
+    FrostSkillCache frostCache_;                // the history port's thread only
     std::mutex fitLock_;                        // guards fitReader_
     std::unique_ptr<HistoryReader> fitReader_;  // made at the first fit
     std::unique_ptr<Recorder> recorder_;        // last: stops first

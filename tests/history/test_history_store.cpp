@@ -408,6 +408,7 @@ TEST_F(HistoryStoreTest, FrostNightsPairTheEveningsHourWithTheNightsLowest) {
     const std::vector<FrostNight> nights = reader.frostNights(18 * 60, "");
     ASSERT_EQ(nights.size(), 29u);
     EXPECT_EQ(nights.front().day, 20261030);
+    EXPECT_EQ(reader.newestNight(), (std::pair<Date, std::int32_t>{{2026, 10, 30}, 25}));
     EXPECT_EQ(nights.front().evening, 30.0);
     EXPECT_EQ(nights.front().minimum, 25.0);
     EXPECT_EQ(nights.back().evening, 1.0);

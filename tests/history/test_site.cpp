@@ -56,6 +56,10 @@ public:
         frostAsked.emplace_back(eveningMinute, dewPointSensor);
         return nights;
     }
+    std::optional<std::pair<Date, std::int32_t>> newestNight() override {
+        if (nights.empty()) return std::nullopt;
+        return std::pair(dateOfKey(nights.front().day), static_cast<std::int32_t>(nights.front().minimum));
+    }
 
     bool failing = false;
     std::vector<StoredSensor> storedSensors;
@@ -263,6 +267,36 @@ TEST_F(SiteTest, TheFrostForecastSectionJudgesTheStoredNightsWithTheirDayRows) {
     live.outlook->utcSeconds = now - 24 * 3600;
     const std::string later = body(historyAnswer("GET / HTTP/1.0\r\n\r\n", context));
     EXPECT_NE(later.find("Прогноз минимума на эту ночь — после 17:30."), std::string::npos);
+}
+
+// Kept for the day and the newest night; without a cache, asked every time.
+TEST_F(SiteTest, TheFrostSkillIsWorkedOutAgainOnlyForANewDayANewNightOrOtherSettings) {
+    for (int i = 0; i < 14; ++i)
+        source.nights.insert(source.nights.begin(), FrostNight{i * 1.0, {}, i - 5.0, 20240316 + i});
+    FrostSkillCache cache;
+    SiteContext context{source, live, now, {}, &cache};
+    const auto ask = [&] { return body(historyAnswer("GET / HTTP/1.0\r\n\r\n", context)); };
+    const std::string first = ask();
+    EXPECT_NE(first.find("Подгонка по 14 ночам"), std::string::npos);
+    EXPECT_EQ(ask(), first);
+    EXPECT_EQ(source.frostAsked.size(), 1u);
+
+    source.nights.insert(source.nights.begin(), FrostNight{20, {}, 15, 20240330});  // the night closed
+    EXPECT_NE(ask().find("Подгонка по 15 ночам"), std::string::npos);
+    EXPECT_EQ(source.frostAsked.size(), 2u);
+    context.nowUtc += 24 * 3600;
+    ask();
+    context.frost.limitCenti = -100;
+    ask();
+    live.sensors = {{"w1-a", "Сад", true, true, -200, 8000, -500}};
+    ask();
+    EXPECT_EQ(source.frostAsked.size(), 5u);
+    EXPECT_EQ(source.frostAsked.back(), (std::pair<int, std::string>{18 * 60, "w1-a"}));
+
+    context.frostCache = nullptr;
+    ask();
+    ask();
+    EXPECT_EQ(source.frostAsked.size(), 7u);
 }
 
 TEST_F(SiteTest, MinuteExportsCoverTheLocalDaysAskedEvenWithAClockChange) {
