@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/hundredths.h"
 #include "core/sensor_settings.h"
 #include "weather/alert_rules.h"
 
@@ -22,7 +23,10 @@ std::string spread(double celsius, Unit unit) {
     return std::string("± ") + text + "°";
 }
 
-std::string centiDegrees(std::int32_t centi, Unit unit) { return meanDegrees(centi / 100.0, unit); }
+// In °C rounded as the alerts' texts round it, so that both say the same.
+std::string centiDegrees(std::int32_t centi, Unit unit) {
+    return unit == Unit::celsius ? tenthsText(centi) + "°" : meanDegrees(centi / 100.0, unit);
+}
 
 std::string tonightLine(const FrostPageData& data, Unit unit) {
     const auto& tonight = data.tonight;

@@ -10,7 +10,7 @@ namespace {
 FrostPageData withAFit() {
     FrostPageData data;
     data.settings = {17 * 60 + 30, 150};
-    data.tonight = FrostOutlook{-46, 120, 150, true, 1};
+    data.tonight = FrostOutlook{-15, 120, 150, true, 1};
     FrostSkill skill;
     skill.fit = FrostFit{0.5, 0.4, -2.0, true, 1.26, 212};
     skill.leaveOneOutRmse = 1.5;
@@ -32,8 +32,9 @@ TEST(FrostSection, TonightTheFitAndBothHitRatesInEitherUnit) {
         const char* fahrenheit;
     } cases[] = {
         {"<h2>Заморозки: прогноз по вечерам</h2>", "<h2>Заморозки: прогноз по вечерам</h2>"},
-        {"Минимум этой ночи по прогнозу: -0.5° (± 1.2°), заморозок ожидается.",
-         "Минимум этой ночи по прогнозу: 31.2° (± 2.2°), заморозок ожидается."},
+        // −0.15 °C as the warning's text has it (not the nearest double's −0.1).
+        {"Минимум этой ночи по прогнозу: -0.2° (± 1.2°), заморозок ожидается.",
+         "Минимум этой ночи по прогнозу: 31.7° (± 2.2°), заморозок ожидается."},
         // An error scales to °F but is not shifted: 1.26 °C is 2.27 °F.
         {"Подгонка по 212 ночам, с точкой росы: ошибка ± 1.3°, на ночах вне подгонки ± 1.5°.",
          "Подгонка по 212 ночам, с точкой росы: ошибка ± 2.3°, на ночах вне подгонки ± 2.7°."},
