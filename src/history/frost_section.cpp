@@ -30,9 +30,12 @@ std::string centiDegrees(std::int32_t centi, Unit unit) {
 
 std::string tonightLine(const FrostPageData& data, Unit unit) {
     const auto& tonight = data.tonight;
-    if (!tonight || !tonight->predictedCenti)
+    if (!tonight)
         return "<p class=\"muted\">Прогноз минимума на эту ночь — после " +
                hoursAndMinutes(data.settings.eveningMinute) + ".</p>";
+    if (!tonight->predictedCenti)  // before the fit: the table's verdict
+        return std::string("<p class=\"muted\">Этой ночью решает таблица: ") +
+               (tonight->frost ? "заморозок ожидается" : "заморозка не ожидается") + ".</p>";
     std::string line = "<p>Минимум этой ночи по прогнозу: " + centiDegrees(*tonight->predictedCenti, unit);
     if (tonight->errorCenti) line += " (" + spread(*tonight->errorCenti / 100.0, unit) + ")";
     return line + (tonight->frost ? ", заморозок ожидается" : ", заморозка не ожидается") + ".</p>";

@@ -61,9 +61,13 @@ TEST(FrostSection, BeforeTheFitTheTableDecidesAndTonightComesAtTheWarningsTime) 
         << html;
     EXPECT_EQ(html.find("<table"), std::string::npos);
 
-    // A table-only outlook (no prediction yet) still says when the prediction comes.
-    data.tonight = FrostOutlook{std::nullopt, std::nullopt, 200, true, 1};
-    EXPECT_NE(frostForecastSection(data, Unit::celsius).find("после 17:30"), std::string::npos);
+    // Once the warning's time has passed, tonight's verdict is the table's.
+    data.tonight = FrostOutlook{std::nullopt, std::nullopt, 200, false, 1};
+    const std::string later = frostForecastSection(data, Unit::celsius);
+    EXPECT_NE(later.find("<p class=\"muted\">Этой ночью решает таблица: заморозка не ожидается.</p>"),
+              std::string::npos)
+        << later;
+    EXPECT_EQ(later.find("после 17:30"), std::string::npos);
 }
 
 TEST(FrostSection, ThePageHasItRightBelowTheDaysTable) {
