@@ -26,6 +26,7 @@ public:
         service_->onRefresh(readings, channels);
     }
     void onSensors(const SensorList& sensors) override { service_->onSensors(sensors); }
+    void onFrostOutlook(const FrostOutlook& outlook) override { service_->onFrostOutlook(outlook); }
 
 private:
     std::unique_ptr<HistoryService> service_;

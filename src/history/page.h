@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "history/days.h"
+#include "history/frost_section.h"
 #include "history/live_state.h"
 #include "history/summary.h"
 #include "history/units.h"
@@ -34,6 +35,7 @@ struct PageData {
     std::vector<DayRow> days;       // the last days, newest first
     HitRate hitRate;
     std::vector<SensorCharts> sensors;  // none with one sensor: the page is as it always was
+    FrostPageData frostForecast;
 };
 
 std::string historyPage(const PageData& data);
