@@ -97,7 +97,7 @@ protected:
                           day({2024, 3, 30}, 0, 11, 10, 2, std::nullopt)};
     }
 
-    std::string answer(const std::string& request) { return historyAnswer(request, {source, live, now}); }
+    std::string answer(const std::string& request) { return historyAnswer(request, {source, live, now, {}}); }
 
     static std::string body(const std::string& answer) { return answer.substr(answer.find("\r\n\r\n") + 4); }
 
