@@ -1,6 +1,7 @@
 // Whether a publishing target works, told in one line when that changes:
 // the first failure and the recovery, never one line per round. It also
-// counts the rounds for /metrics and keeps the last error.
+// counts the rounds for /metrics and keeps the last error and the time of
+// the last success.
 #pragma once
 
 #include <cstdint>
@@ -8,21 +9,25 @@
 #include <optional>
 #include <string>
 
+#include "core/clock.h"
+
 namespace nembra {
 
 // How a target's rounds went since start-up.
 struct TargetCounts {
     std::uint64_t ok = 0;
     std::uint64_t failed = 0;
-    bool failing = false;   // the last round failed
-    std::string lastError;  // of the last failed round (UTF-8); empty before one
+    bool failing = false;                     // the last round failed
+    std::string lastError;                    // of the last failed round (UTF-8); empty before one
+    std::optional<std::int64_t> lastSuccess;  // UTC seconds of the last successful round; none before one
 };
 
 // Written by the publishing worker, read by any thread.
 class TargetHealth {
 public:
-    // `name` says what the target is: "posting to example.org".
-    explicit TargetHealth(std::string name) : name_(std::move(name)) {}
+    // `name` says what the target is: "posting to example.org"; `clock`
+    // dates the successes and outlives the health.
+    TargetHealth(std::string name, const Clock& clock) : name_(std::move(name)), clock_(clock) {}
 
     // Counts the round; the line to tell, or nothing when the state stayed.
     std::optional<std::string> onRound(bool ok, const std::string& error = {});
@@ -33,6 +38,7 @@ public:
 
 private:
     const std::string name_;
+    const Clock& clock_;
     mutable std::mutex lock_;  // guards counts_
     TargetCounts counts_;
 };
