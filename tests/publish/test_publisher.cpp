@@ -209,11 +209,12 @@ TEST(TargetHealth, OneLineForTheFirstFailureAndOneForTheRecovery) {
     EXPECT_EQ(counts.lastError, "timeout");
 }
 
-TEST(TargetsTable, NamesAndSwitchesAreUniqueAndTheFirstTwoAreTheOldOnes) {
+TEST(TargetsTable, NamesAndSwitchesAreUniqueTitledAndTheFirstTwoAreTheOldOnes) {
     std::set<std::string_view> names, keys;
     for (const TargetSwitch& target : kTargetSwitches) {
         EXPECT_TRUE(names.insert(target.name).second) << target.name;
         EXPECT_TRUE(keys.insert(target.switchKey->name).second) << target.switchKey->name;
+        EXPECT_FALSE(target.title.empty()) << target.name;  // the history page lists it by its title
     }
     ASSERT_GE(kTargetSwitches.size(), 2u);
     // /metrics and settings.ini already know these two.
