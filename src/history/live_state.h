@@ -5,6 +5,7 @@
 #include "core/readings.h"
 #include "core/sensor_list.h"
 #include "core/station_observer.h"
+#include "core/upload_status.h"
 #include "history/days.h"
 
 namespace nembra {
@@ -19,7 +20,8 @@ struct LiveState {
     // The last 13:00 and 21:00 captures seen while running, before they are
     // stored; the station's t13 and t21 are 0 until it captures them.
     std::optional<Capture> capture13, capture21;
-    SensorList sensors;  // every sensor as last heard, in the order found
+    SensorList sensors;                 // every sensor as last heard, in the order found
+    std::vector<UploadStatus> uploads;  // every upload target as last told; none without publishing
 };
 
 }  // namespace nembra

@@ -153,6 +153,7 @@ std::string historyPage(const PageData& data) {
         "график, чтобы увидеть значения. Время местное.</p>";
     page += daysSection(data);
     page += frostSection(data.frost, localDateAt(data.nowUtc), data.unit);
+    page += uploadsSection(data.uploads);
     page += exportLinks(data);
     page += sensorSections(data);
     return page + "</body></html>";

@@ -15,6 +15,7 @@
 #include "history/minutes.h"
 #include "history/sensor_series.h"
 #include "history/summary.h"
+#include "history/uploads_section.h"
 
 namespace nembra {
 
@@ -49,6 +50,8 @@ public:
 
     // Every sensor with stored series.
     virtual std::vector<StoredSensor> sensors() = 0;
+    // Each upload target's stored last success, in the order of their names.
+    virtual std::vector<StoredUpload> uploads() = 0;
     // The named sensor's minute rows in [from, to) of each quantity it has
     // there, in hundredths, oldest first.
     virtual std::map<SeriesQuantity, std::vector<MinuteRow>> sensorMinutes(const std::string& name, std::int64_t from,

@@ -2,6 +2,7 @@
 // the answers read it through a connection of their own.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -25,6 +26,7 @@ public:
     void onDeviceStatus(const DeviceStatus& status) override;
     void onRefresh(const Readings& readings, const ChannelState& channels) override;
     void onSensors(const SensorList& sensors) override;
+    void onUploads(const std::vector<UploadStatus>& uploads) override;
     std::string answer(std::string_view request) override;
     std::string metricsText() override;
     std::optional<FrostFit> frostFit(int eveningMinute) override;
@@ -37,9 +39,10 @@ private:
     LineLimiter unrecorded_;                 // a stuck glitch gives a line a minute
     std::mutex liveLock_;                    // guards live_
     LiveState live_;
-    std::mutex fitLock_;                        // guards fitReader_
-    std::unique_ptr<HistoryReader> fitReader_;  // made at the first fit
-    std::unique_ptr<Recorder> recorder_;        // last: stops first
+    std::mutex fitLock_;                                   // guards fitReader_
+    std::unique_ptr<HistoryReader> fitReader_;             // made at the first fit
+    std::map<std::string, std::int64_t> postedSuccesses_;  // the main thread's: handed to the recorder
+    std::unique_ptr<Recorder> recorder_;                   // last: stops first
 };
 
 }  // namespace nembra
