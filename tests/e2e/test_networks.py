@@ -129,6 +129,17 @@ class WeatherNetworks(unittest.TestCase):
         with contextlib.closing(sqlite3.connect(f"file:{cls.stations['good'].folder}/history.db?mode=ro",
                                                 uri=True)) as db:
             cls.stored_uploads = dict(db.execute("SELECT target, last_ok FROM uploads"))
+        # The good station again, in its folder, with every network off: the
+        # list comes from history.db alone.
+        thermo, history = free_port(), free_port()
+        again = Station(default_entries(thermo, free_port(), history, History="1"), files=("nembra-history.so",),
+                        folder=cls.stations["good"].folder, env={"NEMBRA_SYSFS_ROOT": cls.sysfs})
+        with again:
+            again.start()
+            again.wait_port(history)
+            assert wait_for(lambda: b"<footer>" in fetch(history), 10), "no history page after the restart"
+            cls.rows_after_restart = upload_rows(history)
+            again.stop()
 
     def test_the_fakes_saw_no_fault(self):
         self.assertEqual(self.web.faults, [])
@@ -254,6 +265,11 @@ class WeatherNetworks(unittest.TestCase):
         now = datetime.datetime.now(datetime.timezone.utc).timestamp()
         for target, last_ok in self.stored_uploads.items():
             self.assertLess(now - last_ok, 300, target)
+        # Listed after a restart without them, in the order of their names.
+        self.assertEqual(list(self.rows_after_restart), ["AWEKAS", "CWOP", "OpenWeatherMap", "PWSweather", "Windy",
+                                                         "Met Office WOW", "Weather Underground"])
+        stored_wu = datetime.datetime.fromtimestamp(self.stored_uploads["wu"]).strftime("%d.%m.%Y %H:%M")
+        self.assertEqual(self.rows_after_restart["Weather Underground"], (stored_wu, ""))
 
     def test_a_network_that_needs_a_location_stays_off_without_one(self):
         self.assertEqual(self.codes["no_location"], 0)
