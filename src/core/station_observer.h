@@ -69,9 +69,10 @@ private:
     std::mutex mutex_;
     std::vector<StationObserver*> observers_;
     DeviceStatus latest_;
-    SensorList sensors_;                                // the latest list
-    std::optional<FrostOutlook> outlook_;               // the latest outlook
-    std::optional<std::vector<UploadStatus>> uploads_;  // the latest list
+    SensorList sensors_;                   // the latest list
+    std::optional<FrostOutlook> outlook_;  // the latest outlook
+    // The latest upload list; none before publishing told one.
+    std::optional<std::vector<UploadStatus>> uploads_;
 };
 
 }  // namespace nembra

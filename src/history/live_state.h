@@ -20,8 +20,9 @@ struct LiveState {
     // The last 13:00 and 21:00 captures seen while running, before they are
     // stored; the station's t13 and t21 are 0 until it captures them.
     std::optional<Capture> capture13, capture21;
-    SensorList sensors;                 // every sensor as last heard, in the order found
-    std::vector<UploadStatus> uploads;  // every upload target as last told; none without publishing
+    SensorList sensors;  // every sensor as last heard, in the order found
+    // Every upload target as last told; none without publishing.
+    std::vector<UploadStatus> uploads;
 };
 
 }  // namespace nembra

@@ -39,10 +39,11 @@ private:
     LineLimiter unrecorded_;                 // a stuck glitch gives a line a minute
     std::mutex liveLock_;                    // guards live_
     LiveState live_;
-    std::mutex fitLock_;                                   // guards fitReader_
-    std::unique_ptr<HistoryReader> fitReader_;             // made at the first fit
-    std::map<std::string, std::int64_t> postedSuccesses_;  // the main thread's: handed to the recorder
-    std::unique_ptr<Recorder> recorder_;                   // last: stops first
+    std::mutex fitLock_;                        // guards fitReader_
+    std::unique_ptr<HistoryReader> fitReader_;  // made at the first fit
+    // The main thread's: each upload target's success last handed to the recorder.
+    std::map<std::string, std::int64_t> postedSuccesses_;
+    std::unique_ptr<Recorder> recorder_;  // last: stops first
 };
 
 }  // namespace nembra

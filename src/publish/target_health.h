@@ -17,9 +17,10 @@ namespace nembra {
 struct TargetCounts {
     std::uint64_t ok = 0;
     std::uint64_t failed = 0;
-    bool failing = false;                     // the last round failed
-    std::string lastError;                    // of the last failed round (UTF-8); empty before one
-    std::optional<std::int64_t> lastSuccess;  // UTC seconds of the last successful round; none before one
+    bool failing = false;   // the last round failed
+    std::string lastError;  // of the last failed round (UTF-8); empty before one
+    // UTC seconds of the last successful round, on the target's clock; none before one.
+    std::optional<std::int64_t> lastSuccess;
 };
 
 // Written by the publishing worker, read by any thread.
