@@ -4,13 +4,15 @@
 // the time the start-up takes to open it, and the recorder's check of the
 // whole file. With a number of sensors (a file filled with as many), the page
 // as the station answers it while those sensors are listed, and its p99
-// against the page of the shown reading alone, in the same run.
+// against the page of the shown reading alone, in the same run. The page's
+// frost forecast section is also timed alone.
 //
 //   bench_history_answers <history.db> <last local day YYYY-MM-DD> [rounds] [sensors]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,8 @@
 #include "history/calendar.h"
 #include "history/history_store.h"
 #include "history/site.h"
+#include "weather/forecast.h"
+#include "weather/frost_skill.h"
 
 using namespace nembra;
 using Steady = std::chrono::steady_clock;
@@ -35,6 +39,27 @@ double report(const char* what, std::vector<double> times, std::size_t bytes) {
     std::printf("%-22s p50 %7.2f ms  p99 %7.2f ms  max %7.2f ms  %8zu bytes\n", what, at(0.5), at(0.99), times.back(),
                 bytes);
     return at(0.99);
+}
+
+// The page's frost forecast section alone: two years of nights read (an
+// evening hour and a dew-point hour each), their day rows, the fit and its
+// leave-one-out judging.
+void timeFrostSkill(HistoryReader& reader, const std::string& dewPointSensor, int rounds) {
+    std::vector<double> times;
+    std::size_t nights = 0;
+    for (int i = 0; i < rounds; ++i) {
+        const auto start = Steady::now();
+        const auto stored = reader.frostNights(18 * 60, dewPointSensor);
+        std::map<int, bool> table;
+        if (!stored.empty())
+            for (const DayRow& row : reader.days(dateOfKey(stored.back().day), dateOfKey(stored.front().day)))
+                if (const auto level = forecastLevelOf(row)) table[dateKey(row.day)] = forecastsFrost(*level);
+        const auto skill = frostSkillOf(stored, table, 200);
+        times.push_back(millisecondsSince(start));
+        nights = skill ? skill->fit.nights : 0;
+    }
+    const std::string what = "frost skill (" + std::to_string(nights) + " n)";
+    report(what.c_str(), std::move(times), 0);
 }
 
 double timeAnswer(const char* what, const std::string& request, const SiteContext& context, int rounds) {
@@ -82,7 +107,8 @@ int main(int argc, char** argv) {
     HistoryReader reader(argv[1]);
     LiveState live;
     const std::int64_t now = utcAtLocal(*last, 21, 30);
-    const SiteContext context{reader, live, now};
+    FrostSkillCache frostCache;  // as the station keeps it
+    const SiteContext context{reader, live, now, {}, &frostCache};
     const std::string month =
         "GET /history.csv?from=" + isoDate(addDays(*last, -30)) + "&to=" + isoDate(*last) + " HTTP/1.0\r\n\r\n";
     const struct {
@@ -97,10 +123,13 @@ int main(int argc, char** argv) {
         const double p99 = timeAnswer(c.name, c.request, context, rounds);
         if (alone == 0) alone = p99;
     }
+    timeFrostSkill(reader, "", rounds);
     if (sensors > 0) {
+        timeFrostSkill(reader, benchSensors(sensors).back().name, rounds);
         LiveState listed;
         listed.sensors = benchSensors(sensors);
-        const SiteContext withSensors{reader, listed, now};
+        FrostSkillCache listedCache;
+        const SiteContext withSensors{reader, listed, now, {}, &listedCache};
         const std::string what = "page / (" + std::to_string(sensors) + " sensors)";
         const double p99 = timeAnswer(what.c_str(), "GET / HTTP/1.0\r\n\r\n", withSensors, rounds);
         std::printf(

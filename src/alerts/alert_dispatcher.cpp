@@ -1,7 +1,6 @@
 #include "alerts/alert_dispatcher.h"
 
 #include <chrono>
-#include <limits>
 
 #include "core/journal.h"
 
@@ -24,40 +23,47 @@ AlertDispatcher::AlertDispatcher(std::vector<std::unique_ptr<AlertChannel>> chan
     : timing_(timing) {
     for (auto& channel : channels) {
         ChannelHealth health(channel->name(), timing.firstRetrySeconds, timing.longestRetrySeconds);
-        lanes_.push_back(Lane{std::move(channel), std::move(health), {}});
+        lanes_.push_back(std::make_unique<Lane>(std::move(channel), std::move(health)));
     }
-    lastServed_ = lanes_.empty() ? 0 : lanes_.size() - 1;  // the first channel goes first
-    worker_ = std::thread([this] { run(); });
+    try {
+        for (auto& lane : lanes_) lane->worker = std::thread([this, &lane = *lane] { run(lane); });
+    } catch (...) {
+        stop();  // the workers already started must not outlive a failed start
+        throw;
+    }
 }
 
-AlertDispatcher::~AlertDispatcher() {
+AlertDispatcher::~AlertDispatcher() { stop(); }
+
+void AlertDispatcher::stop() {
     {
         std::lock_guard guard(mutex_);
         stopping_ = true;
     }
-    cancelled_ = true;
-    wake_.notify_all();
-    worker_.join();
+    cancelled_ = true;  // every send under way gives up now, not one after another
+    for (auto& lane : lanes_) lane->wake.notify_all();
+    for (auto& lane : lanes_)
+        if (lane->worker.joinable()) lane->worker.join();
 }
 
 void AlertDispatcher::onAlert(const Alert& alert) {
     {
         std::lock_guard guard(mutex_);
-        for (Lane& lane : lanes_) {
-            if (lane.queue.size() >= timing_.queueLength) {
-                lane.queue.pop_front();
-                lane.health.dropped();
+        for (auto& lane : lanes_) {
+            if (lane->queue.size() >= timing_.queueLength) {
+                lane->queue.pop_front();
+                lane->health.dropped();
             }
-            lane.queue.push_back(alert);
+            lane->queue.push_back(alert);
         }
     }
-    wake_.notify_all();
+    for (auto& lane : lanes_) lane->wake.notify_one();
 }
 
 std::vector<AlertDispatcher::ChannelReport> AlertDispatcher::counts() const {
     std::lock_guard guard(mutex_);
     std::vector<ChannelReport> reports;
-    for (const Lane& lane : lanes_) reports.push_back({lane.health.name(), lane.health.counts()});
+    for (const auto& lane : lanes_) reports.push_back({lane->health.name(), lane->health.counts()});
     return reports;
 }
 
@@ -68,35 +74,17 @@ std::vector<AlertCounts> AlertDispatcher::alertCounts() const {
     return counts;
 }
 
-int AlertDispatcher::dueLane(double now) const {
-    for (std::size_t step = 1; step <= lanes_.size(); ++step) {
-        const std::size_t i = (lastServed_ + step) % lanes_.size();
-        if (!lanes_[i].queue.empty() && lanes_[i].health.dueAt(now)) return static_cast<int>(i);
-    }
-    return -1;
-}
-
-double AlertDispatcher::earliestRetry() const {
-    double earliest = std::numeric_limits<double>::infinity();
-    for (const Lane& lane : lanes_)
-        if (!lane.queue.empty()) earliest = std::min(earliest, lane.health.nextAttempt());
-    return earliest;
-}
-
-void AlertDispatcher::run() {
+// The lane's worker: sends its oldest alert when one is there and the
+// backoff allows, else sleeps until either changes.
+void AlertDispatcher::run(Lane& lane) {
     std::unique_lock lock(mutex_);
     while (!stopping_) {
-        const int due = dueLane(monotonicSeconds());
-        if (due >= 0) {
-            lastServed_ = static_cast<std::size_t>(due);
-            attempt(lock, lanes_[lastServed_]);
-            continue;
-        }
-        const double retry = earliestRetry();
-        if (retry == std::numeric_limits<double>::infinity())
-            wake_.wait(lock);
+        if (lane.queue.empty())
+            lane.wake.wait(lock);
+        else if (!lane.health.dueAt(monotonicSeconds()))
+            lane.wake.wait_until(lock, steadyAt(lane.health.nextAttempt()));
         else
-            wake_.wait_until(lock, steadyAt(retry));
+            attempt(lock, lane);
     }
 }
 

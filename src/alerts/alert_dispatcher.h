@@ -1,10 +1,11 @@
 // The observer that carries the station's alerts to its channels. onAlert
-// only copies the alert into each channel's queue; one worker thread sends.
-// A channel that fails keeps its alert and is tried again after a backoff,
-// so it holds up the others at most for one attempt's timeouts per retry;
+// only copies the alert into each channel's queue ("lane"); every lane has
+// its own worker thread, so a channel that fails or hangs delays no other.
+// A channel that fails keeps its alert and is tried again after a backoff;
 // its queue is bounded and drops its oldest alert when full.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -29,7 +30,7 @@ struct DispatchTiming {
 class AlertDispatcher final : public AlertChannels {
 public:
     AlertDispatcher(std::vector<std::unique_ptr<AlertChannel>> channels, DispatchTiming timing = {});
-    // Cancels a transfer under way and joins the worker at once.
+    // Cancels the transfers under way and joins every worker at once.
     ~AlertDispatcher() override;
     AlertDispatcher(const AlertDispatcher&) = delete;
     AlertDispatcher& operator=(const AlertDispatcher&) = delete;
@@ -45,27 +46,25 @@ public:
     std::vector<AlertCounts> alertCounts() const override;
 
 private:
+    // One channel with its queue, health and worker; the queue and the health
+    // are guarded by the dispatcher's mutex.
     struct Lane {
         std::unique_ptr<AlertChannel> channel;
         ChannelHealth health;
         std::deque<Alert> queue;
+        std::condition_variable wake;
+        std::thread worker;
     };
 
-    void run();
-    // The index of a lane with an alert due now, starting after the last one
-    // served, or -1.
-    int dueLane(double now) const;
-    double earliestRetry() const;
+    void stop();
+    void run(Lane& lane);
     void attempt(std::unique_lock<std::mutex>& lock, Lane& lane);
 
     DispatchTiming timing_;
     mutable std::mutex mutex_;
-    std::condition_variable wake_;
-    std::vector<Lane> lanes_;
-    std::size_t lastServed_ = 0;
+    std::vector<std::unique_ptr<Lane>> lanes_;
     bool stopping_ = false;
     std::atomic<bool> cancelled_{false};
-    std::thread worker_;
 };
 
 }  // namespace nembra

@@ -27,6 +27,7 @@ public:
     }
     void onSensors(const SensorList& sensors) override { service_->onSensors(sensors); }
     void onUploads(const std::vector<UploadStatus>& uploads) override { service_->onUploads(uploads); }
+    void onFrostOutlook(const FrostOutlook& outlook) override { service_->onFrostOutlook(outlook); }
 
 private:
     std::unique_ptr<HistoryService> service_;

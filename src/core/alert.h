@@ -46,6 +46,7 @@ struct FrostOutlook {
     std::optional<std::int32_t> errorCenti;      // the fit's RMSE over its nights
     std::int32_t limitCenti = 200;               // Alert_frost_below
     bool frost = false;                          // the verdict: a warning is (or would be) sent
+    std::int64_t utcSeconds = 0;                 // when it was worked out
 
     bool operator==(const FrostOutlook&) const = default;
 };

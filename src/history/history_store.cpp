@@ -493,6 +493,9 @@ struct HistoryReader::Connection {
     Statement nights{db.handle(),
                      "SELECT day, night_lo FROM days WHERE night_lo IS NOT NULL ORDER BY day DESC LIMIT ?"};
     Statement hourMean{db.handle(), "SELECT total*1.0/n FROM hours WHERE t=? AND n>0"};
+    Statement sensorId{db.handle(), "SELECT id FROM sensors WHERE name=?"};
+    Statement sensorHourMean{db.handle(),
+                             "SELECT total*1.0/n FROM sensor_hours WHERE sensor=? AND quantity=? AND t=? AND n>0"};
 };
 
 void HistoryReader::open() {
@@ -608,7 +611,28 @@ HitRate HistoryReader::hitRate() {
     return hitRateOf(rows);
 }
 
-std::vector<FrostNight> HistoryReader::frostNights(int eveningMinute) {
+std::optional<std::int64_t> HistoryReader::sensorIdOf(const std::string& name) {
+    Statement& q = connection_->sensorId;
+    q.reset().bind(name);
+    std::optional<std::int64_t> id;
+    if (q.step()) id = q.integer(0);
+    q.reset();
+    return id;
+}
+
+namespace {
+
+// The mean of one hour's row, none when the hour is not stored.
+std::optional<double> hourMeanOf(Statement& q) {
+    std::optional<double> mean;
+    if (q.step()) mean = q.real(0);
+    q.reset();
+    return mean;
+}
+
+}  // namespace
+
+std::vector<FrostNight> HistoryReader::frostNights(int eveningMinute, const std::string& dewPointSensor) {
     constexpr int kMostNights = 730;
     Connection& c = *connection_;
     std::vector<std::pair<Date, double>> lows;
@@ -616,12 +640,23 @@ std::vector<FrostNight> HistoryReader::frostNights(int eveningMinute) {
     while (c.nights.step())
         lows.push_back({dateOfKey(static_cast<int>(c.nights.integer(0))), double(c.nights.integer(1))});
     c.nights.reset();
+    const auto dewSensor = dewPointSensor.empty() ? std::nullopt : sensorIdOf(dewPointSensor);
     std::vector<FrostNight> nights;
     for (const auto& [day, lowest] : lows) {
         const std::int64_t evening = utcSecondsAt({day.year, day.month, day.day, eveningMinute / 60, 0, 0, 0});
-        c.hourMean.reset().bind(evening - evening % 3600);
-        if (c.hourMean.step()) nights.push_back({c.hourMean.real(0), std::nullopt, lowest});
-        c.hourMean.reset();
+        const std::int64_t hour = evening - evening % 3600;
+        c.hourMean.reset().bind(hour);
+        const auto mean = hourMeanOf(c.hourMean);
+        if (!mean) continue;
+        std::optional<double> dewPoint;
+        if (dewSensor) {
+            c.sensorHourMean.reset()
+                .bind(*dewSensor)
+                .bind(static_cast<std::int64_t>(SeriesQuantity::dewPoint))
+                .bind(hour);
+            if (const auto centi = hourMeanOf(c.sensorHourMean)) dewPoint = *centi / 100;
+        }
+        nights.push_back({*mean, dewPoint, lowest, dateKey(day)});
     }
     return nights;
 }
@@ -634,6 +669,15 @@ std::vector<StoredUpload> HistoryReader::uploads() {
     std::vector<StoredUpload> uploads;
     while (rows.step()) uploads.push_back({rows.text(0), rows.text(1), rows.integer(2)});
     return uploads;
+}
+
+std::optional<std::pair<Date, std::int32_t>> HistoryReader::newestNight() {
+    Statement& q = connection_->nights;
+    q.reset().bind(std::int64_t{1});
+    std::optional<std::pair<Date, std::int32_t>> newest;
+    if (q.step()) newest = {dateOfKey(static_cast<int>(q.integer(0))), static_cast<std::int32_t>(q.integer(1))};
+    q.reset();
+    return newest;
 }
 
 std::vector<StoredSensor> HistoryReader::sensors() {

@@ -123,14 +123,13 @@ public:
     std::vector<ChartPoint> sensorSeries(const std::string& name, SeriesQuantity quantity,
                                          const SeriesPlan& plan) override;
 
-    // The stored nights the frost fit learns from, newest first, two years
-    // at most: the mean of the evening's hour that begins at `eveningMinute`
-    // (local time), and the night's lowest reading, in °C.
-    std::vector<FrostNight> frostNights(int eveningMinute);
+    std::vector<FrostNight> frostNights(int eveningMinute, const std::string& dewPointSensor) override;
+    std::optional<std::pair<Date, std::int32_t>> newestNight() override;
 
 private:
     struct Connection;
     void open();
+    std::optional<std::int64_t> sensorIdOf(const std::string& name);
     std::vector<ChartPoint> daySeries(const SeriesPlan& plan);
     std::optional<Extreme> extreme(Statement& day, Statement& minute, const Date& from, const Date& to);
 

@@ -152,6 +152,7 @@ std::string historyPage(const PageData& data) {
         "<p class=\"muted\">Полоса: наименьшее и наибольшее показание, линия: среднее; наведите указатель на "
         "график, чтобы увидеть значения. Время местное.</p>";
     page += daysSection(data);
+    page += frostForecastSection(data.frostForecast, data.unit);
     page += frostSection(data.frost, localDateAt(data.nowUtc), data.unit);
     page += uploadsSection(data.uploads);
     page += exportLinks(data);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "history/days.h"
+#include "history/frost_section.h"
 #include "history/live_state.h"
 #include "history/summary.h"
 #include "history/units.h"
@@ -36,6 +37,7 @@ struct PageData {
     HitRate hitRate;
     std::vector<SensorCharts> sensors;  // none with one sensor: the page is as it always was
     std::vector<UploadStatus> uploads;  // the rows of uploadRows(); none: no section
+    FrostPageData frostForecast;
 };
 
 std::string historyPage(const PageData& data);

@@ -11,6 +11,7 @@
 #include "history/sensor_exports.h"
 #include "history/summary_html.h"
 #include "http/answer.h"
+#include "weather/forecast.h"
 
 namespace nembra {
 
@@ -57,6 +58,34 @@ std::vector<SensorCharts> sensorCharts(const SiteContext& context, Unit unit) {
     return sections;
 }
 
+// The nights as the station's fit takes them, judged with their day rows'
+// 21:00 forecasts; tonight's outlook only when worked out today.
+FrostPageData frostPageData(const SiteContext& context) {
+    FrostPageData data;
+    data.settings = context.frost;
+    FrostSkillCache uncached;
+    FrostSkillCache& cache = context.frostCache ? *context.frostCache : uncached;
+    const FrostSkillCache::Key key{localDateAt(context.nowUtc), context.source.newestNight(),
+                                   context.frost.eveningMinute, context.frost.limitCenti,
+                                   dewPointSensorOf(context.live.sensors)};
+    if (cache.key != key) {
+        const auto nights = context.source.frostNights(key.eveningMinute, key.dewPointSensor);
+        std::map<int, bool> table;
+        if (!nights.empty())
+            for (const DayRow& row : context.source.days(dateOfKey(nights.back().day), dateOfKey(nights.front().day)))
+                if (const auto level = forecastLevelOf(row)) table[dateKey(row.day)] = forecastsFrost(*level);
+        cache.skill = frostSkillOf(nights, table, key.limitCenti);
+        cache.storedNights = nights.size();
+        cache.key = key;
+    }
+    data.skill = cache.skill;
+    data.storedNights = cache.storedNights;
+    const auto& outlook = context.live.outlook;
+    if (outlook && outlook->utcSeconds > 0 && localDateAt(outlook->utcSeconds) == localDateAt(context.nowUtc))
+        data.tonight = outlook;
+    return data;
+}
+
 std::string pageBody(const SiteContext& context, Unit unit) {
     PageData data;
     data.live = context.live;
@@ -74,6 +103,7 @@ std::string pageBody(const SiteContext& context, Unit unit) {
     data.hitRate = context.source.hitRate();
     data.sensors = sensorCharts(context, unit);
     data.uploads = uploadRows(context.live.uploads, context.source.uploads());
+    data.frostForecast = frostPageData(context);
     return historyPage(data);
 }
 

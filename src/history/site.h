@@ -4,18 +4,21 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "history/days.h"
 #include "history/downsampling.h"
+#include "history/frost_section.h"
 #include "history/live_state.h"
 #include "history/metrics_text.h"
 #include "history/minutes.h"
 #include "history/sensor_series.h"
 #include "history/summary.h"
 #include "history/uploads_section.h"
+#include "weather/frost_fit.h"
 
 namespace nembra {
 
@@ -60,12 +63,41 @@ public:
     // hours says, in hundredths.
     virtual std::vector<ChartPoint> sensorSeries(const std::string& name, SeriesQuantity quantity,
                                                  const SeriesPlan& plan) = 0;
+    // The stored nights the frost fit learns from, newest first, two years
+    // at most, each with its evening's local day: the mean of the evening's
+    // hour that begins at `eveningMinute` (local time), the mean of the named
+    // sensor's dew point over that hour where stored (none without a name),
+    // and the night's lowest reading, in °C.
+    virtual std::vector<FrostNight> frostNights(int eveningMinute, const std::string& dewPointSensor) = 0;
+    // The newest night with its lowest stored, and that lowest: when it
+    // changes, so may the nights.
+    virtual std::optional<std::pair<Date, std::int32_t>> newestNight() = 0;
+};
+
+// The frost forecast section's fit and hit rates, worked out once for a
+// local day, a newest night and the settings rather than at every request
+// (two years of nights are some 1500 look-ups). One thread only.
+struct FrostSkillCache {
+    struct Key {
+        Date today;
+        std::optional<std::pair<Date, std::int32_t>> newestNight;
+        int eveningMinute = 0;
+        std::int32_t limitCenti = 0;
+        std::string dewPointSensor;
+
+        bool operator==(const Key&) const = default;
+    };
+    std::optional<Key> key;  // of what it holds; none before the first
+    std::optional<FrostSkill> skill;
+    std::size_t storedNights = 0;
 };
 
 struct SiteContext {
     HistorySource& source;
     const LiveState& live;
     std::int64_t nowUtc = 0;
+    FrostSettings frost;
+    FrostSkillCache* frostCache = nullptr;  // none: worked out at every request
 };
 
 // The whole answer to one request. A failure of storage gives a 500 with

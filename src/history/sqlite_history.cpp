@@ -1,6 +1,7 @@
 #include "history/sqlite_history.h"
 
 #include "core/journal.h"
+#include "core/setting_keys.h"
 #include "core/station_state.h"
 #include "history/history_settings.h"
 #include "history/metrics_text.h"
@@ -16,6 +17,8 @@ void sayOnStandardError(const std::string& line) { journalLine("history: " + lin
 
 SqliteHistory::SqliteHistory(const StationState& state)
     : state_(state),
+      frost_(frostSettingsOf(valueOrDefault(state.settings(), keys::alertFrostTime),
+                             valueOrDefault(state.settings(), keys::alertFrostBelow))),
       writer_(std::make_unique<HistoryWriter>(state.paths.folder / kHistoryFile, sayOnStandardError)),
       reader_(state.paths.folder / kHistoryFile),
       unrecorded_(state.clock, andMoreSinceLastLine),
@@ -75,6 +78,11 @@ void SqliteHistory::onUploads(const std::vector<UploadStatus>& uploads) {
     live_.uploads = uploads;
 }
 
+void SqliteHistory::onFrostOutlook(const FrostOutlook& outlook) {
+    std::lock_guard guard(liveLock_);
+    live_.outlook = outlook;
+}
+
 std::string SqliteHistory::answer(std::string_view request) {
     LiveState live;
     {
@@ -86,17 +94,22 @@ std::string SqliteHistory::answer(std::string_view request) {
     } catch (const std::exception&) {
         // The file it has open still answers.
     }
-    return historyAnswer(request, {reader_, live, state_.clock.utcSeconds()});
+    return historyAnswer(request, {reader_, live, state_.clock.utcSeconds(), frost_, &frostCache_});
 }
 
 // Once a day, for the evening's frost warning: a connection of its own, so
 // that neither the recorder nor the page waits on it.
 std::optional<FrostFit> SqliteHistory::frostFit(int eveningMinute) {
+    std::string dewPointSensor;
+    {
+        std::lock_guard guard(liveLock_);
+        dewPointSensor = dewPointSensorOf(live_.sensors);
+    }
     std::lock_guard guard(fitLock_);
     try {
         if (!fitReader_) fitReader_ = std::make_unique<HistoryReader>(state_.paths.folder / kHistoryFile);
         fitReader_->reopenIfReplaced();
-        return fitFrostNights(fitReader_->frostNights(eveningMinute));
+        return fitFrostNights(fitReader_->frostNights(eveningMinute, dewPointSensor));
     } catch (const std::exception& e) {
         sayOnStandardError(std::string("no frost fit from the stored nights: ") + e.what());
         return std::nullopt;

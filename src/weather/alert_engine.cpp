@@ -126,7 +126,7 @@ std::optional<Alert> AlertEngine::frostCheck(const LocalTime&, std::int64_t utc,
     const std::int32_t current = shownCenti_.value_or(readings.curTemp * 100);
     const FrostLevel level = frostLevel(readings.t13, update ? readings.t21 : current / 100);
     const std::string band = cp1251ToUtf8(frostLevelText(level));
-    FrostOutlook outlook{std::nullopt, std::nullopt, frostBelow_, forecastsFrost(level)};
+    FrostOutlook outlook{std::nullopt, std::nullopt, frostBelow_, forecastsFrost(level), utc};
     std::string message;
     if (fit_) {
         const std::optional<double> dewPoint = shownDewPoint_ ? std::optional(*shownDewPoint_ / 100.0) : std::nullopt;

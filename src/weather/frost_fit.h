@@ -17,6 +17,7 @@ struct FrostNight {
     double evening = 0;                     // T
     std::optional<double> eveningDewPoint;  // Td, where a sensor had humidity
     double minimum = 0;                     // the night's lowest reading
+    int day = 0;                            // the evening's local day, 20240331; 0 when not known
 };
 
 struct FrostFit {
@@ -34,9 +35,16 @@ struct FrostFit {
 inline constexpr std::size_t kFrostFitMinimumNights = 14;
 
 // The fit over `nights`: with the dew point when at least the minimum of
-// nights have one (only those nights are used then), else on T alone. None
+// nights have one and it varies apart from T (only those nights are used
+// then), else on T alone. None
 // with too few nights, or when the evenings do not vary enough to fit
 // (all the same temperature, say).
 std::optional<FrostFit> fitFrostNights(const std::vector<FrostNight>& nights);
+
+// Each night predicted by the fit's form (with or without the dew point)
+// fitted on all the other nights: what the fit would have said of a night
+// it had not seen. In the order of `nights`; none for a night that form
+// leaves out (no dew point) or when the others cannot be fitted.
+std::vector<std::optional<double>> leaveOneOutPredictions(const std::vector<FrostNight>& nights, const FrostFit& fit);
 
 }  // namespace nembra

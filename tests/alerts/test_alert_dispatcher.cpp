@@ -1,6 +1,7 @@
 // The dispatcher with scripted channels: onAlert never waits, a failing
-// channel is retried with a backoff and said once per streak, the others go
-// on, the queue is bounded, and the destructor ends a hanging send at once.
+// channel is retried with a backoff and said once per streak, a hanging one
+// delays no other, the queue is bounded, and the destructor ends every
+// hanging send at once.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -111,13 +112,48 @@ TEST(AlertDispatcher, OnAlertReturnsAtOnceWhileAChannelHangsAndTheDestructorEnds
     EXPECT_LT(std::chrono::steady_clock::now() - stop, 500ms);
 }
 
+// Each channel has its own worker: while either one hangs in its first
+// send, the other gets every alert at once.
+TEST(AlertDispatcher, AHangingChannelDelaysNoOther) {
+    for (const bool pushHangs : {true, false}) {
+        SCOPED_TRACE(pushHangs ? "push hangs" : "webhook hangs");
+        auto s = std::make_unique<TwoChannels>();
+        ScriptedChannel* hanging = pushHangs ? s->push : s->webhook;
+        ScriptedChannel* working = pushHangs ? s->webhook : s->push;
+        hanging->hanging = true;
+        s->dispatcher->onAlert(titled("one"));
+        ASSERT_TRUE(eventually([&] { return hanging->attempts == 1; }));
+        const auto start = std::chrono::steady_clock::now();
+        for (const char* title : {"two", "three"}) s->dispatcher->onAlert(titled(title));
+        ASSERT_TRUE(working->waitFor(3, 1s));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+        EXPECT_EQ(working->received(), (std::vector<std::string>{"one", "two", "three"}));
+        EXPECT_EQ(hanging->attempts, 1);
+        EXPECT_TRUE(hanging->received().empty());
+        ASSERT_TRUE(eventually([&] { return s->dispatcher->counts()[pushHangs ? 1 : 0].counts.sent == 3; }));
+        EXPECT_EQ(s->dispatcher->counts()[pushHangs ? 0 : 1].counts, (ChannelCounts{}));
+    }
+}
+
+// Both channels hang: the destructor cancels both sends together.
+TEST(AlertDispatcher, TheDestructorEndsEveryHangingSendAtOnce) {
+    auto s = std::make_unique<TwoChannels>();
+    s->push->hanging = true;
+    s->webhook->hanging = true;
+    s->dispatcher->onAlert(titled("stuck"));
+    ASSERT_TRUE(eventually([&] { return s->push->attempts == 1 && s->webhook->attempts == 1; }));
+    const auto stop = std::chrono::steady_clock::now();
+    s->dispatcher.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - stop, 500ms);
+}
+
 TEST(AlertDispatcher, AFailingChannelIsRetriedSaidOncePerStreakAndTheOtherGoesOn) {
     TwoChannels s({0.05, 0.1, 32});
     s.push->failing = true;
     testing::internal::CaptureStderr();
     s.dispatcher->onAlert(titled("kept"));
     ASSERT_TRUE(s.webhook->waitFor(1));
-    while (s.push->attempts < 4) std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(eventually([&] { return s.dispatcher->counts()[0].counts.failed >= 4; }));
     s.push->failing = false;
     ASSERT_TRUE(s.push->waitFor(1));
     ASSERT_TRUE(eventually([&] { return s.dispatcher->counts()[0].counts.sent == 1; }));
@@ -140,6 +176,8 @@ TEST(AlertDispatcher, AFullQueueDropsTheOldestAndSaysHowManyWhenItWorksAgain) {
     for (const char* title : {"a", "b", "c", "d", "e"}) s.dispatcher->onAlert(titled(title));
     // The webhook works and may keep up or drop too: it ends with the last.
     ASSERT_TRUE(eventually([&] { return !s.webhook->received().empty() && s.webhook->received().back() == "e"; }));
+    // The push has its own worker: let it fail once before it works again.
+    ASSERT_TRUE(eventually([&] { return s.dispatcher->counts()[0].counts.failed >= 1; }));
     s.push->failing = false;
     ASSERT_TRUE(s.push->waitFor(3));
     ASSERT_TRUE(eventually([&] { return s.dispatcher->counts()[0].counts.sent == 3; }));

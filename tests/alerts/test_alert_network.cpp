@@ -127,7 +127,6 @@ TEST_F(AlertNetworkTest, AFailedDeliveryThrowsAndNamesNoSecret) {
     untrusted.webhookUrl = https("/hook");
     ChannelSettings wrongPass = mailSettings();
     wrongPass.mailPass = "wrong-s3cret";
-    wrongPass.limits = {3, 3};  // the test server answers a refused login slowly
     ChannelSettings nobody;
     nobody.webhookUrl = "http://127.0.0.1:" + std::to_string(test::closedPort()) + "/hook";
     for (const Case& c : {Case{"403", refused, "answered 403"}, Case{"untrusted", untrusted, "webhook"},
@@ -141,7 +140,8 @@ TEST_F(AlertNetworkTest, AFailedDeliveryThrowsAndNamesNoSecret) {
             EXPECT_THAT(e.what(), Not(HasSubstr("secret"))) << c.name;
             EXPECT_THAT(e.what(), Not(HasSubstr("s3cret"))) << c.name;
         }
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 15s) << c.name;  // under the 30 s limit
+        // Each is refused at once: none waits for a limit (10 s to connect).
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << c.name;
     }
     EXPECT_EQ(record("mail", 200ms), "");
 }
@@ -169,31 +169,38 @@ TEST_F(AlertNetworkTest, BadMailSettingsAreRefusedAtStart) {
     for (const ChannelSettings& s : {plain, noRecipient, noSender}) EXPECT_THROW(makeCurlChannels(s), ConvertError);
 }
 
-TEST_F(AlertNetworkTest, AHangingWebhookHoldsThePushOnlyForItsTimeoutOnceThenNotAtAll) {
+// Push never answers: every push attempt hangs for its 2 s limit, is
+// retried after 0.5 s and hangs again, while the webhook gets each alert at
+// once; the destructor ends the hanging push at once.
+TEST_F(AlertNetworkTest, AHangingPushDelaysNotTheWebhook) {
     ChannelSettings s;
-    s.webhookUrl = http("/hang");
-    s.ntfyUrl = http("/push");
+    s.ntfyUrl = http("/hang");
+    s.webhookUrl = http("/hook");
     s.limits = {2, 2};
-    auto dispatcher = std::make_unique<AlertDispatcher>(makeCurlChannels(s), DispatchTiming{30, 1800, 32});
+    auto dispatcher = std::make_unique<AlertDispatcher>(makeCurlChannels(s), DispatchTiming{0.5, 0.5, 32});
     testing::internal::CaptureStderr();
-    Alert first = frostAlert();
-    first.title = "first";
-    dispatcher->onAlert(first);
-    ASSERT_NE(record("http", 5s), "");
-    std::this_thread::sleep_for(2500ms);  // the webhook has timed out and waits 30 s
-    std::filesystem::remove(folder_->path() / "http-1.txt");
-    for (const auto& entry : std::filesystem::directory_iterator(folder_->path()))
-        if (entry.path().extension() == ".txt") std::filesystem::remove(entry.path());
-    const auto start = std::chrono::steady_clock::now();
-    Alert second = frostAlert();
-    second.title = "second";
-    dispatcher->onAlert(second);
-    EXPECT_THAT(record("http", 2s), HasSubstr("Title: second"));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    const auto delivered = [&](const char* title) {
+        Alert alert = frostAlert();
+        alert.title = title;
+        const auto start = std::chrono::steady_clock::now();
+        dispatcher->onAlert(alert);
+        EXPECT_THAT(record("http", 2s), HasSubstr("\"title\":\"" + std::string(title) + "\"")) << title;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 1s) << title;
+        for (const auto& entry : std::filesystem::directory_iterator(folder_->path()))
+            if (entry.path().extension() == ".txt") std::filesystem::remove(entry.path());
+    };
+    delivered("first");
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    while (dispatcher->counts()[0].counts.failed == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(10ms);
+    std::this_thread::sleep_for(700ms);  // past the 0.5 s wait: the push hangs again
+    delivered("second");
     const auto stop = std::chrono::steady_clock::now();
     dispatcher.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - stop, 1s);
-    EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("alerts: webhook failed, trying again in 30 s"));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_THAT(err, HasSubstr("alerts: push failed, trying again in 1 s and later: push: Timeout was reached"));
+    EXPECT_EQ(err.find("webhook"), std::string::npos) << err;
 }
 
 }  // namespace

@@ -150,6 +150,22 @@ class EveningWarning(unittest.TestCase):
         _, minimum, _ = self.watcher.wait(f"{BASE}/frost_minimum")
         self.assertAlmostEqual(float(minimum), float(fitted.group(1)), delta=0.05)
 
+        # The history page tells the same minimum and error, and how the fit and the table did.
+        page = fetch(self.history_port, b"GET / HTTP/1.0\r\n\r\n").decode()
+        section = page[page.index('<section id="frost-forecast">'):]
+        section = section[:section.index("</section>")]
+        self.assertIn("<h2>Заморозки: прогноз по вечерам</h2>", section)
+        self.assertIn(f"Минимум этой ночи по прогнозу: {fitted.group(1)}° (± {fitted.group(2)}°), заморозок ожидается.",
+                      section)
+        self.assertIn(f"Подгонка по {fitted.group(3)} ночам", section)
+        rows = dict((m, (int(n), int(h), int(r))) for m, n, h, r in re.findall(
+            r"<tr><td>([^<]+)</td><td>(\d+)</td><td>(\d+)</td><td>(\d+) %</td></tr>", section))
+        self.assertEqual(set(rows), {"по вечерам (подгонка)", "по таблице 13:00/21:00"}, section)
+        nights, hits, rate = rows["по вечерам (подгонка)"]
+        self.assertEqual(nights, int(fitted.group(3)))
+        self.assertEqual(rate, (hits * 200 + nights) // (2 * nights))
+        self.assertGreater(rows["по таблице 13:00/21:00"][0], 0)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -3,7 +3,8 @@ HTTPS server standing for the push service and the webhook, and a real SMTP
 server (aiosmtpd) that requires STARTTLS and a login.
 
 HTTP(S): a POST to any path is recorded and answered 200; /status/N answers
-N; /hang answers only after a minute. SMTP: the login "station" with the
+N; /hang is recorded as it arrives (as hang-n) and answered only after a
+minute. SMTP: the login "station" with the
 password "s3cret"; every message is recorded.
 
 Run as a program (--serve FOLDER) it makes the certificates in FOLDER,
@@ -54,6 +55,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         length = int(self.headers.get("Content-Length", "0"))
         body = self.rfile.read(length) if length else b""
         if self.path == "/hang":
+            self.server.recorder.write("hang", (self.requestline + "\r\n").encode() + bytes(self.headers) + body)
             time.sleep(60)
             return
         self.server.recorder.write("http", (self.requestline + "\r\n").encode() + bytes(self.headers) + body)
@@ -93,7 +95,9 @@ class MailHandler:
 
 def authenticate(server, session, envelope, mechanism, auth_data):
     ok = isinstance(auth_data, LoginPassword) and (auth_data.login, auth_data.password) == (LOGIN, PASSWORD)
-    return AuthResult(success=ok)
+    # handled=False: the server itself answers a refused login (535); the
+    # default means "already answered" and leaves the client waiting.
+    return AuthResult(success=ok, handled=False)
 
 
 def free_port():

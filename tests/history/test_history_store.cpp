@@ -10,10 +10,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <future>
 #include <map>
+#include <random>
 #include <thread>
 
 #include "core/errors.h"
@@ -439,12 +441,79 @@ TEST_F(HistoryStoreTest, FrostNightsPairTheEveningsHourWithTheNightsLowest) {
     }
     Database(file(), SQLITE_OPEN_READWRITE).exec(rows.c_str());
     HistoryReader reader(file());
-    const std::vector<FrostNight> nights = reader.frostNights(18 * 60);
+    const std::vector<FrostNight> nights = reader.frostNights(18 * 60, "");
     ASSERT_EQ(nights.size(), 29u);
+    EXPECT_EQ(nights.front().day, 20261030);
+    EXPECT_EQ(reader.newestNight(), (std::pair<Date, std::int32_t>{{2026, 10, 30}, 25}));
     EXPECT_EQ(nights.front().evening, 30.0);
     EXPECT_EQ(nights.front().minimum, 25.0);
     EXPECT_EQ(nights.back().evening, 1.0);
     EXPECT_TRUE(std::none_of(nights.begin(), nights.end(), [](const FrostNight& n) { return n.evening == 2.0; }));
+}
+
+// Each night's dew point is the named sensor's dew-point hour at the
+// evening's hour, in °C: not another sensor's, not its humidity, none where
+// the hour is not stored. On 60 such nights the fit finds the coefficients
+// the minimums were made with (rounded to whole °C as the day rows are).
+TEST_F(HistoryStoreTest, FrostNightsTakeTheNamedSensorsDewPointAndTheFitLearnsFromIt) {
+    openWriter();
+    std::mt19937 random(20261217);
+    std::uniform_real_distribution<double> evening(-5.0, 20.0), spread(1.0, 12.0);
+    const double a = 0.55, b = 0.35, c = -2.5;
+    std::string rows = "INSERT INTO sensors VALUES(1,'hid-b','Дом'),(2,'w1-a','Сад');";
+    const Date first{2026, 10, 1};
+    for (int i = 0; i < 60; ++i) {
+        const Date day = addDays(first, i);
+        const std::int64_t hour = utcAtLocal(day, 18);
+        const double t = evening(random), td = t - spread(random);
+        const auto centi = [](double celsius) { return std::to_string(std::lround(celsius * 100) * 60); };
+        rows += "INSERT INTO days(day,night_lo,night_over) VALUES(" + std::to_string(dateKey(day)) + "," +
+                std::to_string(std::lround(a * t + b * td + c)) + ",1);";
+        rows += "INSERT INTO hours VALUES(" + std::to_string(hour) + ",0,0," + std::to_string(std::lround(t * 60)) +
+                ",60);";
+        const std::string at = std::to_string(hour);
+        if (i != 7) rows += "INSERT INTO sensor_hours VALUES(2,2," + at + ",0,0," + centi(td) + ",60);";
+        rows += "INSERT INTO sensor_hours VALUES(2,1," + at + ",0,0," + centi(80) + ",60);";              // humidity
+        rows += "INSERT INTO sensor_hours VALUES(1,2," + at + ",0,0," + centi(td + 9) + ",60);";          // indoors
+        rows += "INSERT INTO sensor_hours VALUES(2,2," + std::to_string(hour + 3600) + ",0,0,6000,60);";  // 19:00
+    }
+    Database(file(), SQLITE_OPEN_READWRITE).exec(rows.c_str());
+    HistoryReader reader(file());
+
+    const std::vector<FrostNight> nights = reader.frostNights(18 * 60 + 40, "w1-a");
+    ASSERT_EQ(nights.size(), 60u);
+    std::mt19937 again(20261217);
+    std::vector<std::pair<double, double>> made;
+    for (int i = 0; i < 60; ++i) {
+        const double t = evening(again), td = t - spread(again);
+        made.emplace_back(t, td);
+    }
+    for (int i = 0; i < 60; ++i) {
+        const FrostNight& night = nights[59 - i];  // newest first
+        SCOPED_TRACE(night.day);
+        EXPECT_EQ(night.day, dateKey(addDays(first, i)));
+        EXPECT_NEAR(night.evening, made[i].first, 1.0 / 60);
+        if (i == 7) {
+            EXPECT_FALSE(night.eveningDewPoint);
+            continue;
+        }
+        ASSERT_TRUE(night.eveningDewPoint);
+        EXPECT_NEAR(*night.eveningDewPoint, made[i].second, 0.006);
+    }
+    const auto fit = fitFrostNights(nights);
+    ASSERT_TRUE(fit);
+    EXPECT_TRUE(fit->usesDewPoint);
+    EXPECT_EQ(fit->nights, 59u);
+    EXPECT_NEAR(fit->a, a, 0.06);
+    EXPECT_NEAR(fit->b, b, 0.06);
+    EXPECT_NEAR(fit->c, c, 0.5);
+
+    for (const char* none : {"", "no-such-sensor"}) {
+        const auto without = reader.frostNights(18 * 60, none);
+        ASSERT_EQ(without.size(), 60u);
+        EXPECT_TRUE(std::none_of(without.begin(), without.end(), [](const FrostNight& n) { return n.eveningDewPoint; }))
+            << none;
+    }
 }
 
 TEST_F(HistoryStoreTest, ADamagedFileIsMovedAsideWithItsLogAndANewOneStarted) {

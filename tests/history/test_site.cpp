@@ -53,6 +53,14 @@ public:
         seriesAsked.emplace_back(name, quantity);
         return {{plan.from, 2050, 2150, 2100}};
     }
+    std::vector<FrostNight> frostNights(int eveningMinute, const std::string& dewPointSensor) override {
+        frostAsked.emplace_back(eveningMinute, dewPointSensor);
+        return nights;
+    }
+    std::optional<std::pair<Date, std::int32_t>> newestNight() override {
+        if (nights.empty()) return std::nullopt;
+        return std::pair(dateOfKey(nights.front().day), static_cast<std::int32_t>(nights.front().minimum));
+    }
 
     bool failing = false;
     std::vector<StoredSensor> storedSensors;
@@ -67,6 +75,8 @@ public:
     std::vector<std::pair<Date, Date>> extremeSpans, frostSpans;
     SpanExtremes spanExtremes;
     std::vector<MonthFrost> frost;
+    std::vector<FrostNight> nights;
+    std::vector<std::pair<int, std::string>> frostAsked;
 };
 
 DayRow day(Date date, std::int32_t lo, std::int32_t hi, std::int32_t t13, std::int32_t t21,
@@ -231,6 +241,64 @@ TEST_F(SiteTest, ModeTwoSwitchesTheWholePageToFahrenheit) {
         EXPECT_NE(c.find(k.celsius), std::string::npos) << k.celsius;
         EXPECT_NE(f.find(k.fahrenheit), std::string::npos) << k.fahrenheit;
     }
+}
+
+// The section asks for the nights at the warning's time with the shown
+// sensor's dew point, judges the table by the day rows' 21:00 forecasts
+// against the limit, and shows tonight's outlook only on its own day.
+TEST_F(SiteTest, TheFrostForecastSectionJudgesTheStoredNightsWithTheirDayRows) {
+    live.sensors = {{"hid-b", "Дом", true, false, 2100, 4000, 700}, {"w1-a", "Сад", true, true, -200, 8000, -500}};
+    // 14 nights up to the 29th on the line minimum = T − 5: the 27th's −1 is
+    // a frost at 1.5 °C, the 28th's 3 is not; the table said frost on both.
+    for (int i = 0; i < 14; ++i) {
+        const double t = i == 11 ? 4 : i == 12 ? 8 : i;
+        source.nights.insert(source.nights.begin(), FrostNight{t, t - 3 + i % 3, t - 5, 20240316 + i});
+    }
+    live.outlook = FrostOutlook{-46, 120, 150, true, now - 3 * 3600};
+    const SiteContext context{source, live, now, {17 * 60 + 30, 150}};
+    const std::string html = body(historyAnswer("GET / HTTP/1.0\r\n\r\n", context));
+    EXPECT_EQ(source.frostAsked, (std::vector<std::pair<int, std::string>>{{17 * 60 + 30, "w1-a"}}));
+    for (const char* expected : {"Минимум этой ночи по прогнозу: -0.5° (± 1.2°), заморозок ожидается.",
+                                 "Подгонка по 14 ночам, с точкой росы: ошибка ± 0.0°",
+                                 "<tr><td>по вечерам (подгонка)</td><td>14</td><td>14</td><td>100 %</td></tr>",
+                                 "<tr><td>по таблице 13:00/21:00</td><td>2</td><td>1</td><td>50 %</td></tr>",
+                                 "оправдался в 1 из 2 ночей (50 %)"})
+        EXPECT_NE(html.find(expected), std::string::npos) << expected;
+
+    // Yesterday's outlook is not tonight's.
+    live.outlook->utcSeconds = now - 24 * 3600;
+    const std::string later = body(historyAnswer("GET / HTTP/1.0\r\n\r\n", context));
+    EXPECT_NE(later.find("Прогноз минимума на эту ночь — после 17:30."), std::string::npos);
+}
+
+// Kept for the day and the newest night; without a cache, asked every time.
+TEST_F(SiteTest, TheFrostSkillIsWorkedOutAgainOnlyForANewDayANewNightOrOtherSettings) {
+    for (int i = 0; i < 14; ++i)
+        source.nights.insert(source.nights.begin(), FrostNight{i * 1.0, {}, i - 5.0, 20240316 + i});
+    FrostSkillCache cache;
+    SiteContext context{source, live, now, {}, &cache};
+    const auto ask = [&] { return body(historyAnswer("GET / HTTP/1.0\r\n\r\n", context)); };
+    const std::string first = ask();
+    EXPECT_NE(first.find("Подгонка по 14 ночам"), std::string::npos);
+    EXPECT_EQ(ask(), first);
+    EXPECT_EQ(source.frostAsked.size(), 1u);
+
+    source.nights.insert(source.nights.begin(), FrostNight{20, {}, 15, 20240330});  // the night closed
+    EXPECT_NE(ask().find("Подгонка по 15 ночам"), std::string::npos);
+    EXPECT_EQ(source.frostAsked.size(), 2u);
+    context.nowUtc += 24 * 3600;
+    ask();
+    context.frost.limitCenti = -100;
+    ask();
+    live.sensors = {{"w1-a", "Сад", true, true, -200, 8000, -500}};
+    ask();
+    EXPECT_EQ(source.frostAsked.size(), 5u);
+    EXPECT_EQ(source.frostAsked.back(), (std::pair<int, std::string>{18 * 60, "w1-a"}));
+
+    context.frostCache = nullptr;
+    ask();
+    ask();
+    EXPECT_EQ(source.frostAsked.size(), 7u);
 }
 
 TEST_F(SiteTest, MinuteExportsCoverTheLocalDaysAskedEvenWithAClockChange) {

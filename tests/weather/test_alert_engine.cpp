@@ -63,7 +63,7 @@ TEST(AlertEngine, TheFitPredictsTheMinimumAndTheMorningJudgesIt) {
     ASSERT_EQ(f.titles(warning), Titles{"Frost tonight"});
     EXPECT_EQ(warning[0].message, "Predicted night minimum: 0.6 °C (± 1.2 °C over 30 nights)\nNow: 6.3 °C\nTable: " +
                                       cp1251ToUtf8(frostForecast(12, 6)));
-    EXPECT_EQ(f.engine.outlook(), (FrostOutlook{55, 120, 150, true}));
+    EXPECT_EQ(f.engine.outlook(), (FrostOutlook{55, 120, 150, true, 100}));
 
     f.engine.onSensors({sensor("w1-a", -40, true)}, 200);
     f.engine.onRefresh(at(25, 5, 0), 300, Readings{0, 12, 0});

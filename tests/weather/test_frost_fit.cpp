@@ -69,4 +69,13 @@ TEST(FrostFit, TheDewPointOnlyOnceEnoughNightsHaveIt) {
     EXPECT_FALSE(fit->usesDewPoint);  // 13 nights with humidity are too few
     EXPECT_EQ(fit->nights, 33u);
     EXPECT_EQ(fit->predict(10, 100), fit->predict(10, std::nullopt));
+
+    // A dew point always 3 °C under T adds nothing to T: T alone, not no fit.
+    auto tracking = generatedNights(30, 0.8, 0.0, -5.0, 0.3, false);
+    for (FrostNight& n : tracking) n.eveningDewPoint = n.evening - 3;
+    const auto alone = fitFrostNights(tracking);
+    ASSERT_TRUE(alone);
+    EXPECT_FALSE(alone->usesDewPoint);
+    EXPECT_EQ(alone->nights, 30u);
+    EXPECT_NEAR(alone->a, 0.8, 0.06);
 }
