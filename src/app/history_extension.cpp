@@ -26,6 +26,7 @@ public:
         service_->onRefresh(readings, channels);
     }
     void onSensors(const SensorList& sensors) override { service_->onSensors(sensors); }
+    void onUploads(const std::vector<UploadStatus>& uploads) override { service_->onUploads(uploads); }
     void onFrostOutlook(const FrostOutlook& outlook) override { service_->onFrostOutlook(outlook); }
 
 private:

@@ -8,6 +8,7 @@
 #include "app/module_loader.h"
 #include "app/service_notify.h"
 #include "app/station_ports.h"
+#include "app/upload_statuses.h"
 #include "app/voice_plugin.h"
 #include "core/cp1251.h"
 #include "core/journal.h"
@@ -175,8 +176,20 @@ void Station::displayRefresh() {
         [this, icon = std::move(icon)] {
             if (appObject_) appObject_->showTemperature(icon.text, icon.hint);
             if (options_.displayObserver) options_.displayObserver(icon.text);
+            tellUploads();
         },
         Qt::QueuedConnection);
+}
+
+// On the main thread with each refresh: the targets' rounds run on workers,
+// and the observers hear of them only when one changed.
+void Station::tellUploads() {
+    const Publisher* publishing = publishingForTick_;
+    if (!publishing) return;
+    std::vector<UploadStatus> uploads = uploadStatuses(publishing->reports());
+    if (uploads == toldUploads_) return;
+    toldUploads_ = uploads;
+    observers_.onUploads(uploads);
 }
 
 void Station::publish() {

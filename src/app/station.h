@@ -19,6 +19,7 @@
 #include "core/channel_matrix.h"
 #include "core/station_observer.h"
 #include "core/station_state.h"
+#include "core/upload_status.h"
 #include "devices/hid_backend.h"
 #include "history/metrics_text.h"
 #include "http/page_server.h"
@@ -97,6 +98,7 @@ private:
     void tearDown();
     void tick();
     void displayRefresh();
+    void tellUploads();
     void publish();
 
     StationOptions options_;
@@ -121,6 +123,7 @@ private:
     std::vector<std::unique_ptr<StationObserver>> extensions_;
     // Set once every start returned and a target is on.
     std::atomic<Publisher*> publishingForTick_{nullptr};
+    std::vector<UploadStatus> toldUploads_;  // the main thread's: the list last told
     // The alert channels among the extensions, once they started.
     std::atomic<const AlertChannels*> alertChannels_{nullptr};
     std::atomic<bool> stopRequested_{false};

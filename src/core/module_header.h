@@ -16,7 +16,7 @@ namespace nembra {
 
 // Raised by hand whenever anything that crosses a module boundary changes:
 // an entry table, an interface class, or a core type handed over.
-inline constexpr std::uint32_t kModuleInterfaceVersion = 3;
+inline constexpr std::uint32_t kModuleInterfaceVersion = 4;
 
 struct ModuleHeader {
     std::uint32_t interfaceVersion;

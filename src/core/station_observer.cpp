@@ -8,6 +8,7 @@ void ObserverList::add(StationObserver* observer) {
     observer->onDeviceStatus(latest_);
     observer->onSensors(sensors_);
     if (outlook_) observer->onFrostOutlook(*outlook_);
+    if (uploads_) observer->onUploads(*uploads_);
 }
 
 void ObserverList::clear() {
@@ -47,6 +48,12 @@ void ObserverList::onFrostOutlook(const FrostOutlook& outlook) {
     std::lock_guard guard(mutex_);
     outlook_ = outlook;
     for (StationObserver* o : observers_) o->onFrostOutlook(outlook);
+}
+
+void ObserverList::onUploads(const std::vector<UploadStatus>& uploads) {
+    std::lock_guard guard(mutex_);
+    uploads_ = uploads;
+    for (StationObserver* o : observers_) o->onUploads(uploads);
 }
 
 }  // namespace nembra

@@ -12,6 +12,7 @@
 #include "core/channel_matrix.h"
 #include "core/readings.h"
 #include "core/sensor_list.h"
+#include "core/upload_status.h"
 
 namespace nembra {
 
@@ -41,11 +42,16 @@ public:
     // change. Main thread.
     virtual void onAlert(const Alert& /*alert*/) {}
     virtual void onFrostOutlook(const FrostOutlook& /*outlook*/) {}
+    // Every upload target of the table in its order, off ones included,
+    // after every change of one (a round that succeeded or failed). Main
+    // thread.
+    virtual void onUploads(const std::vector<UploadStatus>& /*uploads*/) {}
 };
 
 // Hands every event to each observer in turn; a late observer first gets the
-// latest device status, sensor list and frost outlook. Observers join while the tick already runs, so the
-// list has a lock of its own.
+// latest device status, sensor list, frost outlook and upload targets.
+// Observers join while the tick already runs, so the list has a lock of its
+// own.
 class ObserverList final : public StationObserver {
 public:
     void add(StationObserver* observer);
@@ -57,6 +63,7 @@ public:
     void onSensors(const SensorList& sensors) override;
     void onAlert(const Alert& alert) override;
     void onFrostOutlook(const FrostOutlook& outlook) override;
+    void onUploads(const std::vector<UploadStatus>& uploads) override;
 
 private:
     std::mutex mutex_;
@@ -64,6 +71,8 @@ private:
     DeviceStatus latest_;
     SensorList sensors_;                   // the latest list
     std::optional<FrostOutlook> outlook_;  // the latest outlook
+    // The latest upload list; none before publishing told one.
+    std::optional<std::vector<UploadStatus>> uploads_;
 };
 
 }  // namespace nembra

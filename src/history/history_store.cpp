@@ -57,6 +57,15 @@ constexpr const char* kUpsertMinute =
 constexpr const char* kUpsertHour =
     "INSERT INTO hours VALUES(?,?,?,?,1) ON CONFLICT(t) DO UPDATE SET lo=min(lo,excluded.lo),"
     " hi=max(hi,excluded.hi), total=total+excluded.total, n=n+1";
+// Each upload target's last success. Made on every open, not by a schema
+// version: an older station opens the file as before and never sees it.
+constexpr const char* kUploadsSchema =
+    "CREATE TABLE IF NOT EXISTS uploads(target TEXT PRIMARY KEY, title TEXT NOT NULL, last_ok INTEGER NOT NULL)";
+// Never moved back: a success heard late (a restart) keeps the later one.
+constexpr const char* kUpsertUpload =
+    "INSERT INTO uploads VALUES(?1,?2,?3) ON CONFLICT(target) DO UPDATE SET title=excluded.title,"
+    " last_ok=excluded.last_ok WHERE excluded.last_ok>uploads.last_ok";
+
 // min() and max() of a NULL are NULL: a day row made by a capture has none yet.
 constexpr const char* kUpsertDay =
     "INSERT INTO days(day,lo,hi) VALUES(?,?,?) ON CONFLICT(day) DO UPDATE SET"
@@ -191,6 +200,7 @@ struct WritableFile {
             throw FileError(file.string() + ": cannot keep a write-ahead log here");
         db.exec("PRAGMA synchronous=NORMAL");
         bringUpToDate(db, version);
+        db.exec(kUploadsSchema);
     }
 
     Database db;
@@ -213,6 +223,7 @@ struct HistoryWriter::Connection {
     Statement sensorId{db.handle(), kSensorId};
     Statement sensorMinute{db.handle(), kUpsertSensorMinute};
     Statement sensorHour{db.handle(), kUpsertSensorHour};
+    Statement upload{db.handle(), kUpsertUpload};
     Statement openNights{db.handle(), "SELECT day FROM days WHERE night_over=0 AND day<?"};
     Statement nightLo{db.handle(), "SELECT min(lo) FROM minutes WHERE t>=? AND t<?"};
     Statement closeNight{db.handle(), "UPDATE days SET night_lo=?, night_over=1 WHERE day=?"};
@@ -314,6 +325,25 @@ void HistoryWriter::write(const WriteBatch& batch) {
         throw;
     } catch (...) {
         sqlite3_exec(db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+void HistoryWriter::recordUploads(const std::vector<UploadStatus>& uploads) {
+    followThePath();
+    Connection& c = connection();
+    c.db.exec("BEGIN IMMEDIATE");
+    try {
+        for (const UploadStatus& upload : uploads)
+            if (upload.lastSuccess)
+                c.upload.reset().bind(upload.name).bind(upload.title).bind(*upload.lastSuccess).run();
+        c.db.exec("COMMIT");
+    } catch (const SqliteFailure& failure) {
+        sqlite3_exec(c.db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        if (failure.damagedFile()) startAnew(failure.what());
+        throw;
+    } catch (...) {
+        sqlite3_exec(c.db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
 }
@@ -629,6 +659,16 @@ std::vector<FrostNight> HistoryReader::frostNights(int eveningMinute, const std:
         nights.push_back({*mean, dewPoint, lowest, dateKey(day)});
     }
     return nights;
+}
+
+// A file that no writer of this version has opened yet has no such table.
+std::vector<StoredUpload> HistoryReader::uploads() {
+    Database& db = connection_->db;
+    if (db.text("SELECT count(*) FROM sqlite_schema WHERE type='table' AND name='uploads'") == "0") return {};
+    Statement rows{db.handle(), "SELECT target, title, last_ok FROM uploads ORDER BY target"};
+    std::vector<StoredUpload> uploads;
+    while (rows.step()) uploads.push_back({rows.text(0), rows.text(1), rows.integer(2)});
+    return uploads;
 }
 
 std::optional<std::pair<Date, std::int32_t>> HistoryReader::newestNight() {

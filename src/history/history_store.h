@@ -10,6 +10,9 @@
 //   sensors(id, name, label)
 //   sensor_minutes(sensor, quantity, t, lo, hi, last, n)
 //   sensor_hours(sensor, quantity, t, lo, hi, total, n)
+// and each upload target's last success (UTC seconds), made on every open
+// whatever the version, so that an older station still opens the file:
+//   uploads(target, title, last_ok)
 // PRAGMA user_version tells the schema: 0 for the first files (the three
 // tables only), kHistorySchemaVersion now.
 #pragma once
@@ -69,6 +72,10 @@ public:
     // Throws FileError.
     void write(const WriteBatch& batch);
 
+    // Stores each target's success when it is later than the stored one,
+    // in one transaction. Throws FileError.
+    void recordUploads(const std::vector<UploadStatus>& uploads);
+
 private:
     struct Connection;
     struct PrunedRows {
@@ -110,6 +117,7 @@ public:
     std::vector<MonthFrost> frostDays(const Date& from, const Date& to) override;
     std::int64_t databaseBytes() override;
     std::vector<StoredSensor> sensors() override;
+    std::vector<StoredUpload> uploads() override;
     std::map<SeriesQuantity, std::vector<MinuteRow>> sensorMinutes(const std::string& name, std::int64_t from,
                                                                    std::int64_t to) override;
     std::vector<ChartPoint> sensorSeries(const std::string& name, SeriesQuantity quantity,

@@ -6,6 +6,7 @@
 #include "core/readings.h"
 #include "core/sensor_list.h"
 #include "core/station_observer.h"
+#include "core/upload_status.h"
 #include "history/days.h"
 
 namespace nembra {
@@ -22,6 +23,8 @@ struct LiveState {
     std::optional<Capture> capture13, capture21;
     SensorList sensors;                   // every sensor as last heard, in the order found
     std::optional<FrostOutlook> outlook;  // the frost outlook as last heard
+    // Every upload target as last told; none without publishing.
+    std::vector<UploadStatus> uploads;
 };
 
 }  // namespace nembra

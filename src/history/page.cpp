@@ -154,6 +154,7 @@ std::string historyPage(const PageData& data) {
     page += daysSection(data);
     page += frostForecastSection(data.frostForecast, data.unit);
     page += frostSection(data.frost, localDateAt(data.nowUtc), data.unit);
+    page += uploadsSection(data.uploads);
     page += exportLinks(data);
     page += sensorSections(data);
     return page + "</body></html>";

@@ -12,6 +12,7 @@
 #include "history/live_state.h"
 #include "history/summary.h"
 #include "history/units.h"
+#include "history/uploads_section.h"
 
 namespace nembra {
 
@@ -35,6 +36,7 @@ struct PageData {
     std::vector<DayRow> days;       // the last days, newest first
     HitRate hitRate;
     std::vector<SensorCharts> sensors;  // none with one sensor: the page is as it always was
+    std::vector<UploadStatus> uploads;  // the rows of uploadRows(); none: no section
     FrostPageData frostForecast;
 };
 

@@ -57,10 +57,29 @@ void Recorder::onTick() {
     wake_.notify_one();
 }
 
+void Recorder::post(Task task) {
+    {
+        std::lock_guard guard(mutex_);
+        posted_.push_back(std::move(task));
+    }
+    wake_.notify_one();
+}
+
+// With `lock` held; runs the tasks outside it.
+void Recorder::runPosted(std::unique_lock<std::mutex>& lock) {
+    if (posted_.empty()) return;
+    std::vector<Task> tasks = std::move(posted_);
+    posted_.clear();
+    lock.unlock();
+    for (const Task& task : tasks) attempt(task);
+    lock.lock();
+}
+
 void Recorder::run() {
     if (first_) attempt(first_);
     std::unique_lock lock(mutex_);
     while (!stopping_) {
+        runPosted(lock);
         auto batch = recording_.due(clock_.utcSeconds());
         if (batch) {
             lock.unlock();
@@ -68,9 +87,11 @@ void Recorder::run() {
             lock.lock();
             if (!written) recording_.failed(std::move(*batch));
         }
-        wake_.wait_for(lock, untilNextMinute(clock_.now()), [this] { return stopping_ || nudged_; });
+        wake_.wait_for(lock, untilNextMinute(clock_.now()),
+                       [this] { return stopping_ || nudged_ || !posted_.empty(); });
         nudged_ = false;
     }
+    runPosted(lock);
     const WriteBatch last = recording_.last(clock_.utcSeconds());
     lock.unlock();
     if (!last.empty()) writeLast(last);

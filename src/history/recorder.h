@@ -47,10 +47,16 @@ public:
     // From the tick: wakes the thread once the clock is in another minute.
     void onTick();
 
+    // Runs `task` on the recorder's thread soon (before it sleeps again),
+    // and at the latest before the last batch; its failure is told like a
+    // failed write, and it is not tried again.
+    void post(Task task);
+
 private:
     void run();
     bool attempt(const Task& task);
     void writeLast(const WriteBatch& last);
+    void runPosted(std::unique_lock<std::mutex>& lock);
 
     const Clock& clock_;
     Write write_;
@@ -58,10 +64,11 @@ private:
     Task first_;
     bool warned_ = false;                      // the recorder's thread only
     std::atomic<std::int64_t> tickMinute_{0};  // the tick's thread only
-    std::mutex mutex_;                         // guards the four below
+    std::mutex mutex_;                         // guards the five below
     std::condition_variable wake_;
     bool stopping_ = false;
     bool nudged_ = false;
+    std::vector<Task> posted_;
     Recording recording_;
     std::thread thread_;  // last: starts once everything above is there
 };

@@ -102,6 +102,7 @@ std::string pageBody(const SiteContext& context, Unit unit) {
     std::reverse(data.days.begin(), data.days.end());
     data.hitRate = context.source.hitRate();
     data.sensors = sensorCharts(context, unit);
+    data.uploads = uploadRows(context.live.uploads, context.source.uploads());
     data.frostForecast = frostPageData(context);
     return historyPage(data);
 }

@@ -17,6 +17,7 @@
 #include "history/minutes.h"
 #include "history/sensor_series.h"
 #include "history/summary.h"
+#include "history/uploads_section.h"
 #include "weather/frost_fit.h"
 
 namespace nembra {
@@ -52,6 +53,8 @@ public:
 
     // Every sensor with stored series.
     virtual std::vector<StoredSensor> sensors() = 0;
+    // Each upload target's stored last success, in the order of their names.
+    virtual std::vector<StoredUpload> uploads() = 0;
     // The named sensor's minute rows in [from, to) of each quantity it has
     // there, in hundredths, oldest first.
     virtual std::map<SeriesQuantity, std::vector<MinuteRow>> sensorMinutes(const std::string& name, std::int64_t from,

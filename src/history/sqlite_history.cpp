@@ -62,6 +62,22 @@ void SqliteHistory::onSensors(const SensorList& sensors) {
     live_.sensors = sensors;
 }
 
+// Shown at once; stored on the recorder's thread, only the successes
+// later than those already handed over.
+void SqliteHistory::onUploads(const std::vector<UploadStatus>& uploads) {
+    std::vector<UploadStatus> later;
+    for (const UploadStatus& upload : uploads) {
+        if (!upload.lastSuccess) continue;
+        auto [posted, fresh] = postedSuccesses_.try_emplace(upload.name, *upload.lastSuccess);
+        if (!fresh && posted->second >= *upload.lastSuccess) continue;
+        posted->second = *upload.lastSuccess;
+        later.push_back(upload);
+    }
+    if (!later.empty()) recorder_->post([this, later] { writer_->recordUploads(later); });
+    std::lock_guard guard(liveLock_);
+    live_.uploads = uploads;
+}
+
 void SqliteHistory::onFrostOutlook(const FrostOutlook& outlook) {
     std::lock_guard guard(liveLock_);
     live_.outlook = outlook;

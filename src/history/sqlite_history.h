@@ -2,6 +2,7 @@
 // the answers read it through a connection of their own.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -25,6 +26,7 @@ public:
     void onDeviceStatus(const DeviceStatus& status) override;
     void onRefresh(const Readings& readings, const ChannelState& channels) override;
     void onSensors(const SensorList& sensors) override;
+    void onUploads(const std::vector<UploadStatus>& uploads) override;
     void onFrostOutlook(const FrostOutlook& outlook) override;
     std::string answer(std::string_view request) override;
     std::string metricsText() override;
@@ -42,7 +44,9 @@ private:
     FrostSkillCache frostCache_;                // the history port's thread only
     std::mutex fitLock_;                        // guards fitReader_
     std::unique_ptr<HistoryReader> fitReader_;  // made at the first fit
-    std::unique_ptr<Recorder> recorder_;        // last: stops first
+    // The main thread's: each upload target's success last handed to the recorder.
+    std::map<std::string, std::int64_t> postedSuccesses_;
+    std::unique_ptr<Recorder> recorder_;  // last: stops first
 };
 
 }  // namespace nembra

@@ -21,7 +21,7 @@ std::int64_t intervalSeconds(const std::string& text, std::int64_t minimum) {
 
 NetworkTarget::NetworkTarget(std::string destination, std::string title, const Clock& clock, std::int64_t interval,
                              Tell tell)
-    : UploadTarget(std::move(destination)),
+    : UploadTarget(std::move(destination), clock),
       title_(std::move(title)),
       clock_(clock),
       schedule_(interval),

@@ -19,8 +19,9 @@ class StationState;
 class UploadTarget {
 public:
     // `destination` says where the target goes, for the journal: "posting
-    // to https://example.org". Never an account or a password.
-    explicit UploadTarget(std::string destination) : health_(std::move(destination)) {}
+    // to https://example.org". Never an account or a password. `clock`
+    // dates the successful rounds and outlives the target.
+    UploadTarget(std::string destination, const Clock& clock) : health_(std::move(destination), clock) {}
     virtual ~UploadTarget() = default;
     UploadTarget(const UploadTarget&) = delete;
     UploadTarget& operator=(const UploadTarget&) = delete;

@@ -26,6 +26,12 @@ struct FullRecorder : Recorder {
     void onSensors(const SensorList& s) override { events.push_back("sensors " + std::to_string(s.size())); }
     void onAlert(const Alert& a) override { events.push_back("alert " + a.title); }
     void onFrostOutlook(const FrostOutlook& o) override { events.push_back(o.frost ? "frost" : "no frost"); }
+    void onUploads(const std::vector<UploadStatus>& u) override {
+        std::string names;
+        for (const UploadStatus& s : u)
+            names += " " + s.name + (s.lastSuccess ? "@" + std::to_string(*s.lastSuccess) : "");
+        events.push_back("uploads" + names);
+    }
 };
 
 }  // namespace
@@ -48,17 +54,21 @@ TEST(ObserverList, LateObserversStartFromTheLatestStatusAndRepeatsAreDropped) {
     EXPECT_EQ(late.events.size(), 2u);
 }
 
-// A late observer also learns the sensors and tonight's outlook; an alert
-// is an event of its moment and is not repeated to it.
+// A late observer also learns the sensors, tonight's outlook and the
+// latest upload list; an alert is an event of its moment and is not
+// repeated to it.
 TEST(ObserverList, LateObserversGetTheSensorsAndTheOutlookButNoPastAlert) {
     ObserverList list;
     FullRecorder early, late;
     list.add(&early);
     list.onSensors(SensorList(2));
     list.onFrostOutlook({std::nullopt, std::nullopt, 200, true});
+    list.onUploads({{"wu", "Weather Underground", true, std::nullopt, true}});
+    list.onUploads({{"wu", "Weather Underground", true, 1797483109, false},
+                    {"owm", "OpenWeatherMap", false, std::nullopt, false}});
     list.onAlert({AlertKind::frost, "", "Frost tonight", "", 4, {}, 0});
     list.add(&late);
-    EXPECT_EQ(early.events,
-              (std::vector<std::string>{"status -|-", "sensors 0", "sensors 2", "frost", "alert Frost tonight"}));
-    EXPECT_EQ(late.events, (std::vector<std::string>{"status -|-", "sensors 2", "frost"}));
+    EXPECT_EQ(early.events, (std::vector<std::string>{"status -|-", "sensors 0", "sensors 2", "frost", "uploads wu",
+                                                      "uploads wu@1797483109 owm", "alert Frost tonight"}));
+    EXPECT_EQ(late.events, (std::vector<std::string>{"status -|-", "sensors 2", "frost", "uploads wu@1797483109 owm"}));
 }

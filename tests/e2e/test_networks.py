@@ -3,12 +3,14 @@ gives the shown reading, and each network's fake (tests/fakes/fake_networks.py)
 checks what arrives. One station uploads to every network with good
 accounts; another meets a refused login, a 429, a stalled server and a
 refused amateur callsign side by side; a third has CWOP on but no location.
-They run together for a little over one Weather Underground interval."""
+They run together for a little over one Weather Underground interval. The
+first two keep a history, whose page lists each network's last success."""
 
 import contextlib
 import datetime
 import re
 import shutil
+import sqlite3
 import tempfile
 import time
 import unittest
@@ -48,6 +50,16 @@ def network_entries(https_port, aprs_port, ca, http_port, wu=("KXXTOWN12", "wu-k
     }
 
 
+def upload_rows(port):
+    """The history page's list of upload targets: title -> (last success, mark)."""
+    page = fetch(port).split(b"\r\n\r\n", 1)[1].decode()
+    section = re.search(r"<h2>Отправка данных</h2>(.*?)</section>", page)
+    assert section, "no upload list on the history page"
+    assert section.start() < page.index("<footer>"), "the list comes before the footer"
+    return {title: (when, mark) for title, when, mark in
+            re.findall(r"<tr><td>([^<]*)</td><td>([^<]*)</td><td>(.*?)</td></tr>", section.group(1))}
+
+
 def utc_now():
     return datetime.datetime.now(datetime.timezone.utc).replace(tzinfo=None)
 
@@ -80,9 +92,13 @@ class WeatherNetworks(unittest.TestCase):
         cls.stations = {}
         for name, extra in settings.items():
             thermo, history = cls.ports[name]
-            entries = default_entries(thermo, free_port(), history, History="0")
+            # The third station keeps no history: its page port serves /metrics only.
+            keeps_history = name != "no_location"
+            entries = default_entries(thermo, free_port(), history, History="1" if keeps_history else "0")
             entries += [f"{k}={v}" for k, v in extra.items()]
-            cls.stations[name] = stack.enter_context(Station(entries, env={"NEMBRA_SYSFS_ROOT": cls.sysfs}))
+            cls.stations[name] = stack.enter_context(
+                Station(entries, files=("nembra-history.so",) if keeps_history else (),
+                        env={"NEMBRA_SYSFS_ROOT": cls.sysfs}))
         cls.started = time.monotonic()
         for station in cls.stations.values():
             station.start()
@@ -104,10 +120,26 @@ class WeatherNetworks(unittest.TestCase):
         wait_for(lambda: min(rounds(cls.ports["good"][1])[(n, "ok")] for n in ("wu", "owm")) >= 2, 10)
         cls.good_rounds = rounds(cls.ports["good"][1])
         cls.trouble_rounds = rounds(cls.ports["trouble"][1])
+        cls.upload_rows = {name: upload_rows(cls.ports[name][1]) for name in ("good", "trouble")}
+        cls.page_time = datetime.datetime.now()
         begun = time.monotonic()
         cls.codes = {name: station.stop(timeout=30) for name, station in cls.stations.items()}
         cls.stop_seconds = time.monotonic() - begun
         cls.errors = {name: station.stderr.decode() for name, station in cls.stations.items()}
+        with contextlib.closing(sqlite3.connect(f"file:{cls.stations['good'].folder}/history.db?mode=ro",
+                                                uri=True)) as db:
+            cls.stored_uploads = dict(db.execute("SELECT target, last_ok FROM uploads"))
+        # The good station again, in its folder, with every network off: the
+        # list comes from history.db alone.
+        thermo, history = free_port(), free_port()
+        again = Station(default_entries(thermo, free_port(), history, History="1"), files=("nembra-history.so",),
+                        folder=cls.stations["good"].folder, env={"NEMBRA_SYSFS_ROOT": cls.sysfs})
+        with again:
+            again.start()
+            again.wait_port(history)
+            assert wait_for(lambda: b"<footer>" in fetch(history), 10), "no history page after the restart"
+            cls.rows_after_restart = upload_rows(history)
+            again.stop()
 
     def test_the_fakes_saw_no_fault(self):
         self.assertEqual(self.web.faults, [])
@@ -212,6 +244,32 @@ class WeatherNetworks(unittest.TestCase):
         self.assertEqual(len(self.web.seen("pwsweather", "PWSTATION2")), 2)
         self.assertEqual(self.codes["trouble"], 0)
         self.assertLess(self.stop_seconds, 10, "the stop gives up the stalled upload")
+
+    def test_the_history_page_lists_each_networks_last_success(self):
+        good, trouble = self.upload_rows["good"], self.upload_rows["trouble"]
+        titles = ["Weather Underground", "PWSweather", "Met Office WOW", "CWOP", "Windy", "OpenWeatherMap", "AWEKAS"]
+        self.assertEqual(list(good), titles, "the networks in the table's order; the microblog and FTP are off")
+        for title, (when, mark) in good.items():
+            shown = datetime.datetime.strptime(when, "%d.%m.%Y %H:%M")  # local time
+            self.assertLess(abs((shown - self.page_time).total_seconds()), 180, (title, when))
+            self.assertEqual(mark, "", title)
+        # A refused login has no success and is marked, and so has a 429; the
+        # stalled upload has none either; another account of the same fake works.
+        self.assertEqual(trouble["Weather Underground"], ("ещё не было", "<b>ошибка</b>"))
+        self.assertEqual(trouble["OpenWeatherMap"], ("ещё не было", "<b>ошибка</b>"))
+        self.assertEqual(trouble["Met Office WOW"], ("ещё не было", "<b>ошибка</b>"))
+        self.assertEqual(trouble["Windy"][0], "ещё не было")
+        self.assertRegex(trouble["PWSweather"][0], r"\A\d\d\.\d\d\.\d{4} \d\d:\d\d\Z")
+        # history.db keeps them for the next start.
+        self.assertEqual(sorted(self.stored_uploads), sorted(["wu", "pwsweather", "wow", "cwop", "windy", "owm", "awekas"]))
+        now = datetime.datetime.now(datetime.timezone.utc).timestamp()
+        for target, last_ok in self.stored_uploads.items():
+            self.assertLess(now - last_ok, 300, target)
+        # Listed after a restart without them, in the order of their names.
+        self.assertEqual(list(self.rows_after_restart), ["AWEKAS", "CWOP", "OpenWeatherMap", "PWSweather", "Windy",
+                                                         "Met Office WOW", "Weather Underground"])
+        stored_wu = datetime.datetime.fromtimestamp(self.stored_uploads["wu"]).strftime("%d.%m.%Y %H:%M")
+        self.assertEqual(self.rows_after_restart["Weather Underground"], (stored_wu, ""))
 
     def test_a_network_that_needs_a_location_stays_off_without_one(self):
         self.assertEqual(self.codes["no_location"], 0)

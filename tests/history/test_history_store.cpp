@@ -181,6 +181,42 @@ TEST_F(HistoryStoreTest, AFileOfANewerSchemaIsRefusedWithOneClearLineAndLeftUnto
     EXPECT_TRUE(warnings.empty()) << "not taken for a damaged file";
 }
 
+// The list of upload targets: a file of this schema written by a station
+// before the list gains its table on open without a new version (so that
+// station still opens it), and a success is never moved back, through a
+// restart too.
+TEST_F(HistoryStoreTest, UploadSuccessesGoIntoAFileOfThisSchemaAndNeverMoveBack) {
+    openWriter();
+    {
+        Database before(file(), SQLITE_OPEN_READWRITE);
+        before.exec("DROP TABLE uploads");  // as the station before the list left it
+    }
+    {
+        HistoryReader reader(file());
+        EXPECT_TRUE(reader.uploads().empty()) << "a file without the table reads as no success";
+    }
+    const std::string schema = queryText(file(), "PRAGMA schema_version");
+    const std::int64_t t = 1797488142;
+    {
+        HistoryWriter writer = openWriter();
+        EXPECT_EQ(queryText(file(), "PRAGMA user_version"), "1");
+        writer.recordUploads({{"wu", "Weather Underground", true, t, false},
+                              {"ftp", "FTP-сервер", true, std::nullopt, true},  // no success: no row
+                              {"owm", "OpenWeatherMap", true, t - 600, false}});
+        writer.recordUploads({{"wu", "Weather Underground", true, t - 300, false},  // earlier: ignored
+                              {"owm", "OpenWeatherMap (2.5)", true, t + 60, false}});
+    }
+    EXPECT_NE(queryText(file(), "PRAGMA schema_version"), schema);
+    const std::string withTable = queryText(file(), "PRAGMA schema_version");
+    HistoryWriter again = openWriter();  // a restart
+    again.recordUploads({{"owm", "OpenWeatherMap", true, t, false}});
+    HistoryReader reader(file());
+    EXPECT_EQ(reader.uploads(),
+              (std::vector<StoredUpload>{{"owm", "OpenWeatherMap (2.5)", t + 60}, {"wu", "Weather Underground", t}}));
+    EXPECT_EQ(queryText(file(), "PRAGMA schema_version"), withTable) << "a second open changes no table";
+    EXPECT_TRUE(warnings.empty());
+}
+
 TEST_F(HistoryStoreTest, EachSensorsSeriesIsStoredAndReadInHundredthsAndPrunedWithTheRest) {
     HistoryWriter writer = openWriter();
     const std::int64_t t = utcAtLocal({2024, 3, 30}, 20, 58);

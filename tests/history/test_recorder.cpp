@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #include "history/recorder.h"
 #include "history/utc_clock.h"
@@ -128,6 +129,46 @@ TEST_F(RecorderTest, AFinalWriteThatFailsSaysHowManyMinutesAreLost) {
                             "disk full; the readings wait in memory and are tried again every minute",
                             "disk full; at the shutdown, 2 minutes of readings are lost",
                         }));
+}
+
+}  // namespace
+}  // namespace nembra
+
+namespace nembra {
+namespace {
+
+// A posted task runs on the recorder's thread at once, not at the next
+// minute, and one posted just before the end still runs, before the last
+// batch; a failing one is told like a failed write.
+TEST_F(RecorderTest, PostedTasksRunSoonOnTheRecordersThreadAndBeforeTheLastBatch) {
+    std::mutex mutex;
+    std::condition_variable ran;
+    std::vector<std::string> order;  // under mutex
+    auto note = [&](const std::string& what) {
+        std::lock_guard guard(mutex);
+        order.push_back(what);
+        ran.notify_all();
+    };
+    const std::thread::id caller = std::this_thread::get_id();
+    {
+        Recorder recorder(
+            clock, 3650,
+            [&](const WriteBatch& b) {
+                if (!b.minutes.empty()) note("batch of " + std::to_string(b.minutes.size()));
+            },
+            [&](const std::string& line) { warnings.push_back(line); });
+        recorder.addReading(5);
+        recorder.post([&] { note(std::this_thread::get_id() == caller ? "on the caller" : "first"); });
+        {
+            std::unique_lock lock(mutex);
+            EXPECT_TRUE(ran.wait_for(lock, 5s, [&] { return !order.empty(); })) << "waited for the next minute";
+        }
+        recorder.post([] { throw std::runtime_error("disk full"); });
+        recorder.post([&] { note("last"); });
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"first", "last", "batch of 1"}));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].rfind("disk full", 0), 0u) << warnings[0];
 }
 
 }  // namespace

@@ -42,6 +42,7 @@ public:
     }
     std::int64_t databaseBytes() override { return 123456; }
     std::vector<StoredSensor> sensors() override { return storedSensors; }
+    std::vector<StoredUpload> uploads() override { return storedUploads; }
     std::map<SeriesQuantity, std::vector<MinuteRow>> sensorMinutes(const std::string& name, std::int64_t from,
                                                                    std::int64_t to) override {
         sensorSpans.push_back({name, from, to});
@@ -63,6 +64,7 @@ public:
 
     bool failing = false;
     std::vector<StoredSensor> storedSensors;
+    std::vector<StoredUpload> storedUploads;
     std::map<std::string, std::map<SeriesQuantity, std::vector<MinuteRow>>> sensorRows;
     std::vector<std::tuple<std::string, std::int64_t, std::int64_t>> sensorSpans;
     std::vector<std::pair<std::string, SeriesQuantity>> seriesAsked;
@@ -347,6 +349,30 @@ TEST_F(SiteTest, WithOneSensorThePageAndTheExportsAreAsWithoutSensors) {
     source.storedSensors = {{"hid-0000-0003-1", "hid-0000-0003-1", {SeriesQuantity::temperature}}};
     for (std::size_t i = 0; i < std::size(requests); ++i) EXPECT_TRUE(answer(requests[i]) == before[i]) << requests[i];
     EXPECT_TRUE(source.seriesAsked.empty());
+}
+
+// Publishing that is off, or has every target off, leaves the page as it
+// was; a target that is on, or one with a stored success, is listed just
+// before the footer.
+TEST_F(SiteTest, TheUploadListComesBeforeTheFooterOnlyWhenThereIsATargetToList) {
+    const std::string before = answer("GET / HTTP/1.0\r\n\r\n");
+    live.uploads = {{"microblog", "Микроблог", false, std::nullopt, false},
+                    {"wu", "Weather Underground", false, std::nullopt, false}};
+    EXPECT_TRUE(answer("GET / HTTP/1.0\r\n\r\n") == before) << "a target that is off is not listed";
+
+    source.storedUploads = {{"wu", "Weather Underground", 1711775220}};  // 2024-03-30 07:07 local
+    live.uploads[0].on = true;
+    live.uploads[0].lastFailed = true;
+    const std::string page = body(answer("GET / HTTP/1.0\r\n\r\n"));
+    const auto section = page.find("<h2>Отправка данных</h2>");
+    ASSERT_NE(section, std::string::npos);
+    EXPECT_LT(section, page.find("<footer>"));
+    EXPECT_GT(section, page.find("Прогноз заморозков оправдался"));
+    const std::string rows = page.substr(section, page.find("</section>", section) - section);
+    EXPECT_NE(rows.find("<tr><td>Микроблог</td><td>ещё не было</td><td><b>ошибка</b></td></tr>"
+                        "<tr><td>Weather Underground</td><td>30.03.2024 07:07</td><td></td></tr>"),
+              std::string::npos)
+        << rows;
 }
 
 TEST_F(SiteTest, WithSeveralSensorsThePageEndsWithAChartSectionForEach) {

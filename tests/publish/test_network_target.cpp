@@ -84,6 +84,7 @@ TEST_F(NetworkSchedules, NothingGoesWithoutAReadingOfTheShownSensor) {
 
 TEST_F(NetworkSchedules, EveryOutcomeButABadLoginWaitsOneInterval) {
     network.onSensors(shownAt(2140));
+    const std::int64_t start = clock.seconds;
     network.answers = {{UploadResult::sent, "success"},
                        {UploadResult::tooFast, "status 429"},
                        {UploadResult::failed, "request to https://localhost:1: timed out"},
@@ -92,6 +93,7 @@ TEST_F(NetworkSchedules, EveryOutcomeButABadLoginWaitsOneInterval) {
     const TargetCounts counts = network.counts();
     EXPECT_EQ(counts.ok, 2u);
     EXPECT_EQ(counts.failed, 2u);
+    EXPECT_EQ(counts.lastSuccess, start + 900);  // on the station's clock
     // One line when it stops working, one when it works again.
     ASSERT_EQ(lines.size(), 2u) << ::testing::PrintToString(lines);
     EXPECT_EQ(lines[0], "Scripted failed: status 429 (tried again every 300 s; told again when it works)");

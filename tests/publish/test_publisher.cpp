@@ -11,6 +11,16 @@
 namespace nembra {
 namespace {
 
+// Set by hand: the publisher's tests date the successful rounds with it.
+class FixedClock final : public Clock {
+public:
+    LocalTime now() const override { return {}; }
+    std::int64_t utcSeconds() const override { return seconds; }
+    std::atomic<std::int64_t> seconds{1797483109};
+};
+
+const FixedClock kClock;
+
 // A target that plays a script and writes what it was asked into a log the
 // test shares with the other targets, so the order across targets shows.
 class ScriptedTarget final : public UploadTarget {
@@ -18,7 +28,7 @@ public:
     enum class Start { on, off, fails };
 
     ScriptedTarget(std::string name, std::vector<std::string>& log, Start start = Start::on)
-        : UploadTarget("sending to " + name), name_(std::move(name)), log_(log), start_(start) {}
+        : UploadTarget("sending to " + name, kClock), name_(std::move(name)), log_(log), start_(start) {}
 
     std::vector<bool> failures;                  // the rounds that throw, in order; the rest succeed
     std::atomic<bool>* cancelOnRound = nullptr;  // raised during the round, when set
@@ -162,34 +172,49 @@ TEST(TablePublisher, ACancelledRoundStopsAtOnceAndCountsNothing) {
 }
 
 TEST(TargetHealth, OneLineForTheFirstFailureAndOneForTheRecovery) {
-    TargetHealth health("uploading the report to ftp://example.org:21/cnt/zpt.txt");
+    FixedClock clock;
+    TargetHealth health("uploading the report to ftp://example.org:21/cnt/zpt.txt", clock);
+    EXPECT_EQ(health.counts().lastSuccess, std::nullopt);
     struct Round {
         bool ok;
         std::optional<std::string> line;
+        std::optional<std::int64_t> lastSuccess;  // after the round, in seconds from the first
     };
     const Round rounds[] = {
-        {true, std::nullopt},
         {false,
          "uploading the report to ftp://example.org:21/cnt/zpt.txt failed: timeout "
-         "(tried again every round; told again when it works)"},
-        {false, std::nullopt},
-        {false, std::nullopt},
-        {true, "uploading the report to ftp://example.org:21/cnt/zpt.txt: works again"},
-        {true, std::nullopt},
+         "(tried again every round; told again when it works)",
+         std::nullopt},  // none before a success
+        {true, "uploading the report to ftp://example.org:21/cnt/zpt.txt: works again", 10},
+        {false,
+         "uploading the report to ftp://example.org:21/cnt/zpt.txt failed: timeout "
+         "(tried again every round; told again when it works)",
+         10},  // a failure keeps the last success
+        {false, std::nullopt, 10},
+        {false, std::nullopt, 10},
+        {true, "uploading the report to ftp://example.org:21/cnt/zpt.txt: works again", 50},
+        {true, std::nullopt, 60},
     };
-    for (const Round& r : rounds) EXPECT_EQ(health.onRound(r.ok, "timeout"), r.line);
+    const std::int64_t first = clock.seconds;
+    for (const Round& r : rounds) {
+        EXPECT_EQ(health.onRound(r.ok, "timeout"), r.line);
+        const auto last = health.counts().lastSuccess;
+        EXPECT_EQ(last ? std::optional(*last - first) : std::nullopt, r.lastSuccess) << clock.seconds - first;
+        clock.seconds += 10;
+    }
     const TargetCounts counts = health.counts();
     EXPECT_EQ(counts.ok, 3u);
-    EXPECT_EQ(counts.failed, 3u);
+    EXPECT_EQ(counts.failed, 4u);
     EXPECT_FALSE(counts.failing);
     EXPECT_EQ(counts.lastError, "timeout");
 }
 
-TEST(TargetsTable, NamesAndSwitchesAreUniqueAndTheFirstTwoAreTheOldOnes) {
+TEST(TargetsTable, NamesAndSwitchesAreUniqueTitledAndTheFirstTwoAreTheOldOnes) {
     std::set<std::string_view> names, keys;
     for (const TargetSwitch& target : kTargetSwitches) {
         EXPECT_TRUE(names.insert(target.name).second) << target.name;
         EXPECT_TRUE(keys.insert(target.switchKey->name).second) << target.switchKey->name;
+        EXPECT_FALSE(target.title.empty()) << target.name;  // the history page lists it by its title
     }
     ASSERT_GE(kTargetSwitches.size(), 2u);
     // /metrics and settings.ini already know these two.

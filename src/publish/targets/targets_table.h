@@ -5,7 +5,7 @@
 // <name>_target.h; its plain parts (parsing the settings, building the
 // request) go into nembra_publish_logic, its transport into
 // nembra_publish_curl (src/publish/CMakeLists.txt). Add its row below: the
-// short name for /metrics, the setting that switches it on with "1", the
+// short name for /metrics, its title for people (the history page), the setting that switches it on with "1", the
 // factory. destination() names where it goes and never an account or a
 // password; upload() throws on any failure and gives up when `cancelled`
 // turns true. Give it a fake peer in tests/fakes/ and a case in
@@ -33,21 +33,22 @@ namespace nembra {
 
 struct UploadTargetRow {
     std::string_view name;        // in /metrics: a short lowercase word
+    std::string_view title;       // for people, UTF-8
     const SettingKey& switchKey;  // switches it on by its rule (exactly "1")
     TargetFactory make;           // called only inside the publishing module
 };
 
 inline constexpr UploadTargetRow kUploadTargets[] = {
-    {"microblog", keys::twitter, makeMicroblogTarget},
-    {"ftp", keys::ftp, makeFtpReportTarget},
+    {"microblog", "Микроблог", keys::twitter, makeMicroblogTarget},
+    {"ftp", "FTP-сервер", keys::ftp, makeFtpReportTarget},
     // The weather networks: each on an interval and a worker of its own.
-    {"wu", keys::wu, makeWundergroundTarget},
-    {"pwsweather", keys::pwsweather, makePwsweatherTarget},
-    {"wow", keys::wow, makeWowTarget},
-    {"cwop", keys::cwop, makeCwopTarget},
-    {"windy", keys::windy, makeWindyTarget},
-    {"owm", keys::owm, makeOwmTarget},
-    {"awekas", keys::awekas, makeAwekasTarget},
+    {"wu", "Weather Underground", keys::wu, makeWundergroundTarget},
+    {"pwsweather", "PWSweather", keys::pwsweather, makePwsweatherTarget},
+    {"wow", "Met Office WOW", keys::wow, makeWowTarget},
+    {"cwop", "CWOP", keys::cwop, makeCwopTarget},
+    {"windy", "Windy", keys::windy, makeWindyTarget},
+    {"owm", "OpenWeatherMap", keys::owm, makeOwmTarget},
+    {"awekas", "AWEKAS", keys::awekas, makeAwekasTarget},
 };
 
 // The names and switches without the factories, for the station, which
@@ -56,13 +57,14 @@ inline constexpr UploadTargetRow kUploadTargets[] = {
 // array there, never kUploadTargets.
 struct TargetSwitch {
     std::string_view name;
+    std::string_view title;
     const SettingKey* switchKey = nullptr;
 };
 
 template <std::size_t N>
 constexpr std::array<TargetSwitch, N> switchesOf(const UploadTargetRow (&rows)[N]) {
     std::array<TargetSwitch, N> switches{};
-    for (std::size_t i = 0; i < N; ++i) switches[i] = {rows[i].name, &rows[i].switchKey};
+    for (std::size_t i = 0; i < N; ++i) switches[i] = {rows[i].name, rows[i].title, &rows[i].switchKey};
     return switches;
 }
 

@@ -42,7 +42,8 @@ std::string reportDestination(const StationState& state) {
 
 class FtpReportTarget final : public UploadTarget {
 public:
-    explicit FtpReportTarget(const StationState& state) : UploadTarget(reportDestination(state)), state_(state) {}
+    explicit FtpReportTarget(const StationState& state)
+        : UploadTarget(reportDestination(state), state.clock), state_(state) {}
 
 protected:
     // A failed upload is dropped: the next one connects anew.

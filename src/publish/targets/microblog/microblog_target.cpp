@@ -24,7 +24,7 @@ std::string postingDestination(const StationState& state) {
 class MicroblogTarget final : public UploadTarget {
 public:
     explicit MicroblogTarget(const StationState& state)
-        : UploadTarget(postingDestination(state)),
+        : UploadTarget(postingDestination(state), state.clock),
           state_(state),
           http_(caBundlePath(state.paths.folder, state.settingValue(keys::twitterCa.name))),
           microblog_(http_, state.settingValue(keys::twitterHost.name)) {}
