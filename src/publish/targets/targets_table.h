@@ -41,14 +41,15 @@ struct UploadTargetRow {
 inline constexpr UploadTargetRow kUploadTargets[] = {
     {"microblog", "Микроблог", keys::twitter, makeMicroblogTarget},
     {"ftp", "FTP-сервер", keys::ftp, makeFtpReportTarget},
-    // The weather networks: each on an interval and a worker of its own.
+    // The weather networks: each on an interval and a worker of its own; a
+    // network whose switch is its own name is titled by it.
     {"wu", "Weather Underground", keys::wu, makeWundergroundTarget},
-    {"pwsweather", "PWSweather", keys::pwsweather, makePwsweatherTarget},
+    {"pwsweather", keys::pwsweather.name, keys::pwsweather, makePwsweatherTarget},
     {"wow", "Met Office WOW", keys::wow, makeWowTarget},
-    {"cwop", "CWOP", keys::cwop, makeCwopTarget},
-    {"windy", "Windy", keys::windy, makeWindyTarget},
+    {"cwop", keys::cwop.name, keys::cwop, makeCwopTarget},
+    {"windy", keys::windy.name, keys::windy, makeWindyTarget},
     {"owm", "OpenWeatherMap", keys::owm, makeOwmTarget},
-    {"awekas", "AWEKAS", keys::awekas, makeAwekasTarget},
+    {"awekas", keys::awekas.name, keys::awekas, makeAwekasTarget},
 };
 
 // The names and switches without the factories, for the station, which
