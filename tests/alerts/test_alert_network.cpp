@@ -129,8 +129,12 @@ TEST_F(AlertNetworkTest, AFailedDeliveryThrowsAndNamesNoSecret) {
     wrongPass.mailPass = "wrong-s3cret";
     ChannelSettings nobody;
     nobody.webhookUrl = "http://127.0.0.1:" + std::to_string(test::closedPort()) + "/hook";
-    for (const Case& c : {Case{"403", refused, "answered 403"}, Case{"untrusted", untrusted, "webhook"},
-                          Case{"wrong password", wrongPass, "e-mail"}, Case{"closed port", nobody, "webhook"}}) {
+    // Limits far above what a refusal takes, even under a sanitizer on a
+    // busy machine: a case that waits for one is plainly told apart.
+    const TransferLimits patient{60, 120};
+    for (Case c : {Case{"403", refused, "answered 403"}, Case{"untrusted", untrusted, "webhook"},
+                   Case{"wrong password", wrongPass, "e-mail"}, Case{"closed port", nobody, "webhook"}}) {
+        c.settings.limits = patient;
         const auto start = std::chrono::steady_clock::now();
         try {
             sendWith(c.settings);
@@ -140,8 +144,8 @@ TEST_F(AlertNetworkTest, AFailedDeliveryThrowsAndNamesNoSecret) {
             EXPECT_THAT(e.what(), Not(HasSubstr("secret"))) << c.name;
             EXPECT_THAT(e.what(), Not(HasSubstr("s3cret"))) << c.name;
         }
-        // Each is refused at once: none waits for a limit (10 s to connect).
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << c.name;
+        // Each is refused at once: none waits for its limit (60 s to connect).
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 30s) << c.name;
     }
     EXPECT_EQ(record("mail", 200ms), "");
 }
