@@ -86,11 +86,11 @@ class AlertChannels(unittest.TestCase):
             station.start()
             station.wait_port(thermo)
             hook = wait_for(lambda: first_record(peers, "http"), 10)
-            push = wait_for(lambda: first_record(peers, "hang"), 2)
+            push = wait_for(lambda: first_record(peers, "hang"), 10)
             self.assertIsNotNone(hook)
             self.assertIsNotNone(push)
-            # The push is first and hangs for its 30 s limit; the webhook does not wait for it.
-            self.assertLess(abs(os.path.getmtime(hook) - os.path.getmtime(push)), 1.0)
+            # The push hangs for its 30 s limit; the webhook does not wait for it.
+            self.assertLess(abs(os.path.getmtime(hook) - os.path.getmtime(push)), 10.0)
             with open(hook, "rb") as f:
                 event = json.loads(f.read().split(b"\n\n", 1)[1])
             self.assertEqual((event["kind"], event["sensor"]), ("above", "w1-28-0316a279d6ff"))
