@@ -173,14 +173,14 @@ TEST_F(AlertNetworkTest, BadMailSettingsAreRefusedAtStart) {
     for (const ChannelSettings& s : {plain, noRecipient, noSender}) EXPECT_THROW(makeCurlChannels(s), ConvertError);
 }
 
-// Push never answers: every push attempt hangs for its 2 s limit, is
+// Push never answers: every push attempt hangs for its 5 s limit, is
 // retried after 0.5 s and hangs again, while the webhook gets each alert at
-// once; the destructor ends the hanging push at once.
+// once (a worker shared with the push would keep it for those 5 s).
 TEST_F(AlertNetworkTest, AHangingPushDelaysNotTheWebhook) {
     ChannelSettings s;
     s.ntfyUrl = http("/hang");
     s.webhookUrl = http("/hook");
-    s.limits = {2, 2};
+    s.limits = {5, 5};
     auto dispatcher = std::make_unique<AlertDispatcher>(makeCurlChannels(s), DispatchTiming{0.5, 0.5, 32});
     testing::internal::CaptureStderr();
     const auto delivered = [&](const char* title) {
@@ -188,23 +188,38 @@ TEST_F(AlertNetworkTest, AHangingPushDelaysNotTheWebhook) {
         alert.title = title;
         const auto start = std::chrono::steady_clock::now();
         dispatcher->onAlert(alert);
-        EXPECT_THAT(record("http", 2s), HasSubstr("\"title\":\"" + std::string(title) + "\"")) << title;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 1s) << title;
+        EXPECT_THAT(record("http", 5s), HasSubstr("\"title\":\"" + std::string(title) + "\"")) << title;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 2500ms) << title;
         for (const auto& entry : std::filesystem::directory_iterator(folder_->path()))
             if (entry.path().extension() == ".txt") std::filesystem::remove(entry.path());
     };
     delivered("first");
-    const auto until = std::chrono::steady_clock::now() + 5s;
+    const auto until = std::chrono::steady_clock::now() + 10s;
     while (dispatcher->counts()[0].counts.failed == 0 && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(10ms);
     std::this_thread::sleep_for(700ms);  // past the 0.5 s wait: the push hangs again
     delivered("second");
-    const auto stop = std::chrono::steady_clock::now();
     dispatcher.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - stop, 1s);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_THAT(err, HasSubstr("alerts: push failed, trying again in 1 s and later: push: Timeout was reached"));
     EXPECT_EQ(err.find("webhook"), std::string::npos) << err;
+}
+
+// A push that never answers, with a limit of a minute: the destructor ends
+// it at once. libcurl looks at the cancel flag about once a second while a
+// transfer idles, so "at once" is seconds, far from the minute.
+TEST_F(AlertNetworkTest, TheDestructorEndsAHangingTransfer) {
+    ChannelSettings s;
+    s.ntfyUrl = http("/hang");
+    s.limits = {60, 120};
+    for (const auto& entry : std::filesystem::directory_iterator(folder_->path()))
+        if (entry.path().extension() == ".txt") std::filesystem::remove(entry.path());
+    auto dispatcher = std::make_unique<AlertDispatcher>(makeCurlChannels(s));
+    dispatcher->onAlert(frostAlert());
+    EXPECT_NE(record("hang", 5s), "");
+    const auto stop = std::chrono::steady_clock::now();
+    dispatcher.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - stop, 15s);
 }
 
 }  // namespace
