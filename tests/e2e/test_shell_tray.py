@@ -9,6 +9,7 @@ import socket
 import tempfile
 import unittest
 
+import harness
 from station import ScriptedStation, Station, default_entries, fetch, free_port
 from test_shell_x11 import (BUILD, XDesktop, expected_icon, read_calls, recording_plugin_into, temp_log,
                             wait_for)
@@ -184,8 +185,7 @@ class TrayTest(unittest.TestCase):
     def test_menu_about_and_exit(self):
         with XDesktop() as desktop, self.session(desktop) as s:
             before = set(desktop.window_ids('"nembra"'))
-            s.click_icon(button=3)
-            menu = wait_for("the menu", lambda: self.new_viewable(desktop, before))
+            menu = self.open_menu(desktop, s, before)
             self.assertGreater(menu["height"], 40)
             desktop.key("Down", "Down", "Return")  # About (the separator is skipped)
             balloon = wait_for("the About balloon", lambda: self.new_viewable(desktop, before))
@@ -199,6 +199,18 @@ class TrayTest(unittest.TestCase):
             self.assertEqual(s.station.wait(timeout=30), 0, s.station.stderr)
             self.assertIsNone(s.find_icon())
             self.assertNotIn('"nembra"', desktop.tree())
+
+    def open_menu(self, desktop, s, before):
+        """Right-clicks the icon until its menu shows, as a user would: under a
+        sanitizer on a busy machine the first click can come while the tray
+        host still lays the icon out."""
+        for _ in range(3):
+            s.icon = wait_for("the tray icon", s.find_icon)
+            s.click_icon(button=3)
+            menu = harness.wait_for(lambda: self.new_viewable(desktop, before), 5.0, 0.05)
+            if menu:
+                return menu
+        raise AssertionError("timed out waiting for the menu")
 
     @staticmethod
     def new_viewable(desktop, before):
