@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "core/clock.h"
+
 namespace nembra {
 
 std::string escapeHtml(std::string_view text) {
@@ -36,6 +38,13 @@ std::string jsonStringLiteral(std::string_view text) {
         }
     }
     return out + "\"";
+}
+
+std::string localStamp(std::int64_t utcSeconds) {
+    const LocalTime t = localTimeAt(utcSeconds);
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d.%02d.%04d %02d:%02d", t.day, t.month, t.year, t.hour, t.minute);
+    return text;
 }
 
 }  // namespace nembra

@@ -42,13 +42,6 @@ std::string unitSwitch(Unit unit) {
                                     : "<nav><b>°C</b> · <a href=\"/?mode=2\">°F</a></nav>";
 }
 
-std::string localStamp(std::int64_t utcSeconds) {
-    const LocalTime t = localTimeAt(utcSeconds);
-    char text[32];
-    std::snprintf(text, sizeof text, "%02d.%02d.%04d %02d:%02d", t.day, t.month, t.year, t.hour, t.minute);
-    return text;
-}
-
 // The reading only while a thermometer gives one: the station's 0 before
 // the first report, or the last one of an unplugged thermometer, is no reading.
 std::string readingText(const PageData& data) {

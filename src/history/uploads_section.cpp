@@ -1,22 +1,12 @@
 #include "history/uploads_section.h"
 
 #include <algorithm>
-#include <cstdio>
 
-#include "core/clock.h"
 #include "history/markup.h"
 
 namespace nembra {
 
 namespace {
-
-// "17.12.2026 08:15", local time.
-std::string localDateTime(std::int64_t utc) {
-    const LocalTime t = localTimeAt(utc);
-    char text[32];
-    std::snprintf(text, sizeof text, "%02d.%02d.%04d %02d:%02d", t.day, t.month, t.year, t.hour, t.minute);
-    return text;
-}
 
 const StoredUpload* storedOf(const std::vector<StoredUpload>& stored, const std::string& name) {
     const auto found =
@@ -51,7 +41,7 @@ std::string uploadsSection(const std::vector<UploadStatus>& rows) {
         "отправка</th><th></th></tr>";
     for (const UploadStatus& row : rows) {
         out += "<tr><td>" + escapeHtml(row.title) + "</td><td>" +
-               (row.lastSuccess ? localDateTime(*row.lastSuccess) : std::string("ещё не было")) + "</td><td>" +
+               (row.lastSuccess ? localStamp(*row.lastSuccess) : std::string("ещё не было")) + "</td><td>" +
                (row.lastFailed ? "<b>ошибка</b>" : "") + "</td></tr>";
     }
     return out + "</table></div></section>";
